@@ -1,0 +1,87 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// The unit's byte protocol: one command byte from us, then either a fixed-size block from us, a fixed-size
+// reply from the unit, or nothing. Frames are recognised only by their length.
+namespace zorvik {
+
+constexpr std::uint8_t CMD_HELLO = 0x55;
+constexpr std::uint8_t HELLO_ACK = 0x58;
+constexpr std::uint8_t CMD_READ_SETTINGS = 0x15;
+constexpr std::uint8_t CMD_WRITE_SETTINGS = 0x40;
+constexpr std::uint8_t CMD_CALIBRATE = 0x17;
+constexpr std::uint8_t CMD_MEASURE = 0x18;
+constexpr std::uint8_t CMD_MEASURE_DONE = 0x19;
+constexpr std::uint8_t CMD_LEVEL = 0x60;
+constexpr std::uint8_t CMD_RELEASE = 0xFA;
+
+constexpr std::size_t kHelloReplySize = 1;
+constexpr std::size_t kSettingsReplySize = 38;
+constexpr std::size_t kSettingsBlockSize = 28;
+constexpr std::size_t kMeasurementFrameSize = 9;
+constexpr std::size_t kLevelReplySize = 2;
+
+constexpr int kLineCount = 4;
+// Levels above this are not something the unit's converter can produce.
+constexpr int kMaxPlausibleLevel = 4095;
+
+using LineWords = std::array<std::uint16_t, kLineCount>;
+
+// Size of the reply the unit sends to a command, 0 for commands it does not answer.
+std::size_t replySize(std::uint8_t command);
+
+std::uint16_t decodeWord(const std::uint8_t* bytes, std::size_t offset);
+void encodeWord(std::uint8_t* bytes, std::size_t offset, std::uint16_t value);
+
+// The editable settings, as they travel in both settings layouts.
+struct UnitSettings {
+    LineWords range{};
+    LineWords errorDuration{};
+    LineWords shortCircuit{};
+    std::uint8_t frequencyCode = 0;
+    std::uint16_t intervalMinutes = 0;
+    bool controlDisabled = false;
+
+    bool operator==(const UnitSettings& other) const;
+    bool operator!=(const UnitSettings& other) const { return !(*this == other); }
+};
+
+// `SettingsReply` (38 bytes).
+struct SettingsReply {
+    UnitSettings settings;
+    std::uint8_t status = 0;
+    LineWords calibration{};
+};
+
+SettingsReply decodeSettingsReply(const std::uint8_t* bytes);
+std::array<std::uint8_t, kSettingsReplySize> encodeSettingsReply(const SettingsReply& reply);
+
+enum class SettingsReplyCheck { Accepted, Short, BadStatus };
+// A reply counts only when all 38 bytes arrived and the unit reports status 0.
+SettingsReplyCheck checkSettingsReply(const std::uint8_t* bytes, std::size_t bytesRead);
+
+// `SettingsBlock` (28 bytes).
+void encodeSettingsBlock(const UnitSettings& settings, std::uint8_t* out);
+UnitSettings decodeSettingsBlock(const std::uint8_t* bytes);
+
+// `MeasurementFrame` (9 bytes).
+struct MeasurementFrame {
+    LineWords level{};
+    std::uint8_t checksum = 0;
+    std::uint8_t computedChecksum = 0;
+
+    bool checksumMatches() const { return checksum == computedChecksum; }
+};
+
+// 8-bit wrapping sum of the four low bytes; the high bytes are not covered.
+std::uint8_t measurementChecksum(const std::uint8_t* frame);
+MeasurementFrame decodeMeasurementFrame(const std::uint8_t* bytes);
+std::array<std::uint8_t, kMeasurementFrameSize> encodeMeasurementFrame(const LineWords& levels);
+
+// `LevelReply` (2 bytes).
+std::uint16_t decodeLevelReply(const std::uint8_t* bytes);
+
+}  // namespace zorvik

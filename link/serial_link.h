@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class QSerialPort;
+
+namespace zorvik {
+
+enum class OpenResult {
+    Opened,
+    Failed,            // absent, held by another program, or not a serial port
+    PermissionDenied,  // exists, but this user may not open it
+};
+
+// The one serial connection to the unit and the buffer every reply lands in. Replies are read into
+// IoBuffer from byte 0 and stay there until the next exchange overwrites them. When the link is closed,
+// or the port vanished under it, it holds no port at all: every operation then does nothing and reports
+// zero bytes moved.
+class SerialLink {
+public:
+    static constexpr std::size_t kIoBufferSize = 512;
+    static constexpr std::chrono::milliseconds kReadTimePerByte{10};
+    static constexpr std::int32_t kBaudRate = 115200;
+
+    SerialLink();
+    ~SerialLink();
+    SerialLink(const SerialLink&) = delete;
+    SerialLink& operator=(const SerialLink&) = delete;
+
+    // Opens `name` for exclusive use at 115200 baud, 8N1. Any port held before is closed first.
+    OpenResult open(const QString& name);
+    void close();
+    bool isOpen() const;
+    QString portName() const;
+
+    // Writes one command byte. Input still queued from earlier exchanges is dropped first when the
+    // command expects a reply, so a late byte can never shift that reply.
+    void SendCommand(std::uint8_t command);
+    // Reads one byte into IoBuffer[0] and returns IoBuffer[0], whether or not a byte arrived.
+    std::uint8_t ReadByte();
+    // Reads up to `count` bytes into IoBuffer, waiting at most kReadTimePerByte per requested byte for
+    // the whole reply. Returns BytesRead; the caller judges the reply by it.
+    std::uint32_t ReadReply(std::size_t count);
+    // Writes IoBuffer[0 .. count) in one write. Returns BytesWritten.
+    std::uint32_t WriteBuffer(std::size_t count);
+
+    std::array<std::uint8_t, kIoBufferSize> IoBuffer{};
+    std::uint8_t CommandByte = 0;
+    std::uint32_t BytesRead = 0;
+    std::uint32_t BytesWritten = 0;
+
+private:
+    std::uint32_t writeBytes(const std::uint8_t* data, std::size_t count);
+    void discardInput();
+    void dropVanishedPort(const char* during);
+
+    std::unique_ptr<QSerialPort> m_port;
+    QString m_portName;
+};
+
+}  // namespace zorvik

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the benchmarks need, where they are missing.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build g++ pkg-config dpkg-dev file
+    qt6-base-dev qt6-serialport-dev libqcustomplot-dev libqcustomplot2.1-qt6
+    libgtest-dev libgmock-dev libbenchmark-dev
+    qt6-charts-dev libqt6opengl6-dev
+    clang-14 libclang-rt-14-dev
+    xvfb xdotool x11-utils fonts-dejavu-core fontconfig fonts-wine
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,179 @@
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+#include "unit_simulator.h"
+
+using namespace std::chrono_literals;
+using zorvik::sim::Faults;
+using zorvik::sim::UnitSimulator;
+
+namespace {
+
+// How often the byte logger looks up from waiting to see whether it should end.
+constexpr std::chrono::milliseconds kLogWake = 200ms;
+
+std::optional<unsigned> parseNumber(const QString& text, unsigned max) {
+    bool ok = false;
+    const unsigned value = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+                               ? text.mid(2).toUInt(&ok, 16)
+                               : text.toUInt(&ok, 10);
+    if (!ok || value > max) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+[[noreturn]] void fail(const QString& message) {
+    std::fprintf(stderr, "zorvik-unit-sim: %s\n", qPrintable(message));
+    std::exit(2);
+}
+
+unsigned numberOption(const QCommandLineParser& parser, const QString& name, unsigned max) {
+    const std::optional<unsigned> value = parseNumber(parser.value(name), max);
+    if (!value) {
+        fail(QStringLiteral("--%1 wants a number from 0 to %2, not '%3'")
+                 .arg(name)
+                 .arg(max)
+                 .arg(parser.value(name)));
+    }
+    return *value;
+}
+
+// Prints every received byte to stderr with its time since `origin`, until `running` turns false.
+void logReceivedBytes(const UnitSimulator& unit, std::chrono::steady_clock::time_point origin,
+                      const std::atomic<bool>& running) {
+    std::size_t shown = 0;
+    while (running) {
+        if (!unit.waitForReceived(shown + 1, kLogWake)) {
+            continue;
+        }
+        const auto bytes = unit.received();
+        for (; shown < bytes.size(); ++shown) {
+            const std::chrono::duration<double, std::milli> at = bytes[shown].at - origin;
+            std::fprintf(stderr, "%12.3f ms  %02x\n", at.count(), bytes[shown].value);
+        }
+        std::fflush(stderr);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // SIGINT and SIGTERM are read from a signalfd, so they are blocked before any thread exists.
+    sigset_t quitSignals;
+    sigemptyset(&quitSignals);
+    sigaddset(&quitSignals, SIGINT);
+    sigaddset(&quitSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zorvik-unit-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("A simulated monitoring unit behind a pseudo-terminal. Prints the terminal's path on "
+                       "the first line,\n"
+                       "then answers on it until SIGINT or SIGTERM. Numbers may be decimal or hex with 0x."));
+    parser.addHelpOption();
+    const QString silent = QStringLiteral("silent");
+    const QString helloAnswer = QStringLiteral("hello-answer");
+    const QString helloDelay = QStringLiteral("hello-delay");
+    const QString replyLength = QStringLiteral("reply-length");
+    const QString status = QStringLiteral("status");
+    const QString wrongChecksum = QStringLiteral("wrong-checksum");
+    const QString levelAboveLimit = QStringLiteral("level-above-limit");
+    const QString noDrift = QStringLiteral("no-drift");
+    const QString calibrationTime = QStringLiteral("calibration-time");
+    const QString log = QStringLiteral("log");
+    parser.addOptions({
+        {silent, QStringLiteral("Never answer anything.")},
+        {helloAnswer, QStringLiteral("Answer the greeting with <byte> instead of 0x58."),
+         QStringLiteral("byte")},
+        {helloDelay, QStringLiteral("Answer the greeting <ms> milliseconds late."), QStringLiteral("ms")},
+        {replyLength, QStringLiteral("Cut every reply but the greeting to <n> bytes."), QStringLiteral("n")},
+        {status, QStringLiteral("Report status <n> in every settings reply."), QStringLiteral("n")},
+        {wrongChecksum, QStringLiteral("Send measurements with a checksum one too high.")},
+        {levelAboveLimit, QStringLiteral("Report 4096 on line 1 in every measurement.")},
+        {noDrift, QStringLiteral("Keep the levels still instead of letting them wander.")},
+        {calibrationTime, QStringLiteral("A calibration takes <ms> milliseconds (default 3000)."),
+         QStringLiteral("ms")},
+        {log, QStringLiteral("Print every received byte (hex, ms since start) to stderr.")},
+    });
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty()) {
+        fail(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    }
+
+    constexpr unsigned kMaxByte = 0xFF;
+    constexpr unsigned kMaxMilliseconds = 3'600'000;
+    constexpr unsigned kMaxLength = 0xFFFF;
+    Faults faults;
+    faults.silent = parser.isSet(silent);
+    if (parser.isSet(helloAnswer)) {
+        faults.helloAnswer = static_cast<std::uint8_t>(numberOption(parser, helloAnswer, kMaxByte));
+    }
+    if (parser.isSet(helloDelay)) {
+        faults.helloDelay = std::chrono::milliseconds(numberOption(parser, helloDelay, kMaxMilliseconds));
+    }
+    if (parser.isSet(replyLength)) {
+        faults.replyLength = numberOption(parser, replyLength, kMaxLength);
+    }
+    if (parser.isSet(status)) {
+        faults.settingsStatus = static_cast<std::uint8_t>(numberOption(parser, status, kMaxByte));
+    }
+    faults.wrongChecksum = parser.isSet(wrongChecksum);
+    faults.levelAboveLimit = parser.isSet(levelAboveLimit);
+
+    std::optional<std::chrono::milliseconds> calibration;
+    if (parser.isSet(calibrationTime)) {
+        calibration = std::chrono::milliseconds(numberOption(parser, calibrationTime, kMaxMilliseconds));
+    }
+
+    UnitSimulator unit;
+    unit.setFaults(faults);
+    unit.setDrifting(!parser.isSet(noDrift));
+    if (calibration) {
+        unit.setCalibrationTime(*calibration);
+    }
+    const auto origin = std::chrono::steady_clock::now();
+    if (!unit.start()) {
+        std::fprintf(stderr, "zorvik-unit-sim: %s\n", qPrintable(unit.errorString()));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(unit.portName()));
+    std::fflush(stdout);
+
+    const int signalFd = ::signalfd(-1, &quitSignals, SFD_CLOEXEC);
+    if (signalFd < 0) {
+        std::perror("zorvik-unit-sim: signalfd");
+        return 1;
+    }
+    QSocketNotifier signalNotifier(signalFd, QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+
+    std::atomic<bool> logging = parser.isSet(log);
+    std::thread logger;
+    if (logging) {
+        logger = std::thread(logReceivedBytes, std::cref(unit), origin, std::cref(logging));
+    }
+
+    const int exitCode = QCoreApplication::exec();
+    logging = false;
+    if (logger.joinable()) {
+        logger.join();
+    }
+    unit.stop();
+    ::close(signalFd);
+    return exitCode;
+}

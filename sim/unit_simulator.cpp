@@ -1,0 +1,519 @@
+#include "unit_simulator.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QLoggingCategory>
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace zorvik::sim {
+namespace {
+
+Q_LOGGING_CATEGORY(lcSim, "zorvik.sim", QtInfoMsg)
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr std::chrono::milliseconds kDefaultCalibrationTime = 3s;
+// A settings block that has not arrived whole by then is dropped, so the unit listens for commands again.
+constexpr std::chrono::milliseconds kBlockTimeout = 1s;
+constexpr std::size_t kReadChunk = 256;
+
+// Levels wander by at most this much per sample and never leave the band a healthy line shows.
+constexpr int kDriftStep = 3;
+constexpr int kDriftFloor = 1500;
+constexpr int kDriftCeiling = 2500;
+constexpr std::mt19937::result_type kDriftSeed = 20240601;
+
+constexpr std::uint16_t kAboveLimitLevel = kMaxPlausibleLevel + 1;
+constexpr std::size_t kChecksumOffset = kMeasurementFrameSize - 1;
+
+constexpr LineWords kStartCalibration{2010, 1985, 2040, 1970};
+constexpr LineWords kStartLevels{2016, 1979, 2047, 1966};
+
+UnitSettings startSettings() {
+    UnitSettings settings;
+    settings.range = {500, 650, 400, 750};
+    settings.errorDuration = {30, 45, 20, 60};
+    settings.shortCircuit = {3500, 3600, 3400, 3800};
+    settings.frequencyCode = 10;
+    settings.intervalMinutes = 5;
+    settings.controlDisabled = false;
+    return settings;
+}
+
+template <std::size_t N>
+QByteArray toBytes(const std::array<std::uint8_t, N>& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(N));
+}
+
+QString systemError(const char* what) {
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+void closeFd(int& fd) {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+// The bytes the unit sends for one command, and how long after the command it starts sending them.
+struct Exchange {
+    QByteArray bytes;
+    std::chrono::milliseconds delay{0};
+};
+
+struct PendingWrite {
+    Clock::time_point due;
+    QByteArray bytes;
+};
+
+}  // namespace
+
+struct UnitSimulator::State {
+    mutable std::mutex mutex;
+    mutable std::condition_variable receivedMore;
+
+    Faults faults;
+    UnitSettings settings = startSettings();
+    LineWords calibration = kStartCalibration;
+    LineWords levels = kStartLevels;
+    bool drifting = true;
+    std::chrono::milliseconds calibrationTime = kDefaultCalibrationTime;
+    std::map<std::uint8_t, std::deque<QByteArray>> scripts;
+    std::vector<ReceivedByte> received;
+    std::mt19937 random{kDriftSeed};
+
+    bool inBlock = false;
+    std::vector<std::uint8_t> block;
+    Clock::time_point blockDeadline;
+    std::optional<Clock::time_point> calibrationDone;
+    std::vector<PendingWrite> pending;  // ordered by due
+
+    int master = -1;
+    int slave = -1;
+    int wake = -1;
+    QString portName;
+    QString error;
+    std::thread thread;
+    // The thread runs while its generation is the current one; stop() moves on to the next.
+    unsigned generation = 0;
+
+    // run() takes `mutex` itself; everything else here expects it held.
+    bool openPty();
+    void closePty();
+    void wakeThread() const;
+    void run(unsigned myGeneration);
+    void readMaster(Clock::time_point now);
+    void handleByte(std::uint8_t byte, Clock::time_point now);
+    Exchange replyFor(std::uint8_t command);
+    QByteArray normalReply(std::uint8_t command) const;
+    void schedule(const Exchange& exchange, Clock::time_point now);
+    void runDueWork(Clock::time_point now);
+    void send(const QByteArray& bytes);
+    int pollTimeout(Clock::time_point now) const;
+    void drift();
+};
+
+bool UnitSimulator::State::openPty() {
+    int newMaster = -1;
+    int newSlave = -1;
+    if (::openpty(&newMaster, &newSlave, nullptr, nullptr, nullptr) != 0) {
+        error = systemError("openpty");
+        return false;
+    }
+    // On a pty master the terminal settings are the slave's: raw, so nothing is echoed back to us.
+    termios raw{};
+    char name[128] = {};
+    bool ready = ::tcgetattr(newMaster, &raw) == 0;
+    if (ready) {
+        ::cfmakeraw(&raw);
+        ready = ::tcsetattr(newMaster, TCSANOW, &raw) == 0 &&
+                ::fcntl(newMaster, F_SETFL, ::fcntl(newMaster, F_GETFL) | O_NONBLOCK) == 0 &&
+                ::fcntl(newMaster, F_SETFD, FD_CLOEXEC) == 0 && ::fcntl(newSlave, F_SETFD, FD_CLOEXEC) == 0 &&
+                ::ptsname_r(newMaster, name, sizeof name) == 0;
+    }
+    if (!ready) {
+        error = systemError("pseudo-terminal setup");
+        closeFd(newMaster);
+        closeFd(newSlave);
+        return false;
+    }
+    master = newMaster;
+    slave = newSlave;
+    portName = QString::fromLocal8Bit(name);
+    qCDebug(lcSim) << "unit plugged in at" << portName;
+    return true;
+}
+
+void UnitSimulator::State::closePty() {
+    if (master < 0) {
+        return;
+    }
+    qCDebug(lcSim) << "unit unplugged from" << portName;
+    // Our own slave descriptor goes first: the master's close must be the one that hangs the line up.
+    closeFd(slave);
+    closeFd(master);
+    portName.clear();
+    pending.clear();
+    inBlock = false;
+    block.clear();
+}
+
+void UnitSimulator::State::wakeThread() const {
+    if (wake >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wake, &one, sizeof one);
+    }
+}
+
+void UnitSimulator::State::run(unsigned myGeneration) {
+    std::unique_lock lock(mutex);
+    while (myGeneration == generation) {
+        pollfd fds[2] = {{wake, POLLIN, 0}, {master, POLLIN, 0}};
+        const nfds_t count = master >= 0 ? 2 : 1;
+        const int timeout = pollTimeout(Clock::now());
+        lock.unlock();
+        const int ready = ::poll(fds, count, timeout);
+        lock.lock();
+        if (ready < 0 && errno != EINTR) {
+            qCWarning(lcSim) << "poll failed:" << std::strerror(errno);
+        }
+        if (fds[0].revents & POLLIN) {
+            std::uint64_t value = 0;
+            [[maybe_unused]] const ssize_t drained = ::read(wake, &value, sizeof value);
+        }
+        runDueWork(Clock::now());
+        // The master may have been replaced while we waited; a new one is simply read next round.
+        if (count == 2 && master == fds[1].fd && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+            readMaster(Clock::now());
+            runDueWork(Clock::now());
+        }
+    }
+}
+
+void UnitSimulator::State::readMaster(Clock::time_point now) {
+    std::uint8_t buffer[kReadChunk];
+    const ssize_t got = ::read(master, buffer, sizeof buffer);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+        return;
+    }
+    if (got <= 0) {
+        // Cannot happen while we hold a slave descriptor; give the line up rather than spin on it.
+        error = systemError("reading the pseudo-terminal");
+        qCWarning(lcSim) << error;
+        closePty();
+        return;
+    }
+    for (ssize_t i = 0; i < got; ++i) {
+        received.push_back({now, buffer[i]});
+        handleByte(buffer[i], now);
+    }
+    receivedMore.notify_all();
+}
+
+void UnitSimulator::State::handleByte(std::uint8_t byte, Clock::time_point now) {
+    if (inBlock && now >= blockDeadline) {
+        qCDebug(lcSim) << "dropped a partial settings block of" << block.size() << "bytes";
+        inBlock = false;
+        block.clear();
+    }
+    if (inBlock) {
+        block.push_back(byte);
+        if (block.size() == kSettingsBlockSize) {
+            settings = decodeSettingsBlock(block.data());
+            inBlock = false;
+            block.clear();
+        }
+        return;
+    }
+    switch (byte) {
+        case CMD_WRITE_SETTINGS:
+            inBlock = true;
+            blockDeadline = now + kBlockTimeout;
+            break;
+        case CMD_CALIBRATE:
+            calibrationDone = now + calibrationTime;
+            break;
+        case CMD_MEASURE:
+            if (drifting) {
+                drift();
+            }
+            break;
+        default:
+            break;
+    }
+    schedule(replyFor(byte), now);
+}
+
+// The one place that decides what goes back for a command; misbehaviour of any kind belongs here.
+Exchange UnitSimulator::State::replyFor(std::uint8_t command) {
+    const auto script = scripts.find(command);
+    if (script != scripts.end() && !script->second.empty()) {
+        Exchange exchange{script->second.front()};
+        script->second.pop_front();
+        return exchange;
+    }
+    if (faults.silent) {
+        return {};
+    }
+    Exchange exchange{normalReply(command)};
+    if (command == CMD_HELLO) {
+        exchange.delay = faults.helloDelay;
+    } else if (faults.replyLength && *faults.replyLength < static_cast<std::size_t>(exchange.bytes.size())) {
+        exchange.bytes.truncate(static_cast<qsizetype>(*faults.replyLength));
+    }
+    return exchange;
+}
+
+QByteArray UnitSimulator::State::normalReply(std::uint8_t command) const {
+    switch (command) {
+        case CMD_HELLO:
+            return QByteArray(1, static_cast<char>(faults.helloAnswer.value_or(HELLO_ACK)));
+        case CMD_READ_SETTINGS:
+            return toBytes(encodeSettingsReply({settings, faults.settingsStatus, calibration}));
+        case CMD_MEASURE: {
+            LineWords reported = levels;
+            if (faults.levelAboveLimit) {
+                reported[0] = kAboveLimitLevel;
+            }
+            auto frame = encodeMeasurementFrame(reported);
+            if (faults.wrongChecksum) {
+                ++frame[kChecksumOffset];
+            }
+            return toBytes(frame);
+        }
+        case CMD_LEVEL: {
+            std::array<std::uint8_t, kLevelReplySize> reply{};
+            encodeWord(reply.data(), 0, *std::max_element(levels.begin(), levels.end()));
+            return toBytes(reply);
+        }
+        default:
+            return {};
+    }
+}
+
+// The one place replies are queued for the line; runDueWork() puts them on it when they are due.
+void UnitSimulator::State::schedule(const Exchange& exchange, Clock::time_point now) {
+    if (exchange.bytes.isEmpty()) {
+        return;
+    }
+    PendingWrite write{now + exchange.delay, exchange.bytes};
+    const auto at =
+        std::upper_bound(pending.begin(), pending.end(), write.due,
+                         [](Clock::time_point due, const PendingWrite& p) { return due < p.due; });
+    pending.insert(at, std::move(write));
+}
+
+void UnitSimulator::State::runDueWork(Clock::time_point now) {
+    while (!pending.empty() && pending.front().due <= now) {
+        const QByteArray bytes = pending.front().bytes;
+        pending.erase(pending.begin());
+        send(bytes);
+    }
+    if (calibrationDone && *calibrationDone <= now) {
+        levels = calibration;
+        calibrationDone.reset();
+    }
+}
+
+void UnitSimulator::State::send(const QByteArray& bytes) {
+    if (master < 0) {
+        return;
+    }
+    ssize_t written = -1;
+    do {
+        written = ::write(master, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    } while (written < 0 && errno == EINTR);
+    // Like a UART without flow control: what the line cannot take is lost.
+    if (written != bytes.size()) {
+        qCDebug(lcSim) << "line took" << written << "of" << bytes.size() << "bytes";
+    }
+}
+
+int UnitSimulator::State::pollTimeout(Clock::time_point now) const {
+    std::optional<Clock::time_point> next = calibrationDone;
+    if (!pending.empty() && (!next || pending.front().due < *next)) {
+        next = pending.front().due;
+    }
+    if (!next) {
+        return -1;
+    }
+    return static_cast<int>(std::max(std::chrono::ceil<std::chrono::milliseconds>(*next - now).count(),
+                                     std::chrono::milliseconds::rep{0}));
+}
+
+void UnitSimulator::State::drift() {
+    std::uniform_int_distribution<int> step(-kDriftStep, kDriftStep);
+    for (auto& level : levels) {
+        int change = step(random);
+        const int next = level + change;
+        // Outside the band a step may only lead back towards it.
+        if ((next < kDriftFloor && change < 0) || (next > kDriftCeiling && change > 0)) {
+            change = -change;
+        }
+        level = static_cast<std::uint16_t>(level + change);
+    }
+}
+
+UnitSimulator::UnitSimulator() : m_state(std::make_unique<State>()) {}
+
+UnitSimulator::~UnitSimulator() {
+    stop();
+    closeFd(m_state->wake);
+}
+
+bool UnitSimulator::start() {
+    std::lock_guard lock(m_state->mutex);
+    State& s = *m_state;
+    if (s.wake < 0) {
+        s.wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (s.wake < 0) {
+            s.error = systemError("eventfd");
+            return false;
+        }
+    }
+    if (s.master < 0 && !s.openPty()) {
+        return false;
+    }
+    if (s.thread.joinable()) {
+        s.wakeThread();
+    } else {
+        s.thread = std::thread(&State::run, &s, s.generation);
+    }
+    return true;
+}
+
+void UnitSimulator::stop() {
+    std::thread worker;
+    {
+        std::lock_guard lock(m_state->mutex);
+        ++m_state->generation;
+        worker = std::move(m_state->thread);
+        m_state->wakeThread();
+    }
+    if (worker.joinable()) {
+        worker.join();
+    }
+    std::lock_guard lock(m_state->mutex);
+    if (!m_state->thread.joinable()) {
+        m_state->closePty();
+    }
+}
+
+QString UnitSimulator::portName() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->portName;
+}
+
+QString UnitSimulator::errorString() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->error;
+}
+
+void UnitSimulator::setFaults(const Faults& faults) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->faults = faults;
+}
+
+Faults UnitSimulator::faults() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->faults;
+}
+
+UnitSettings UnitSimulator::settings() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->settings;
+}
+
+void UnitSimulator::setSettings(const UnitSettings& settings) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->settings = settings;
+}
+
+LineWords UnitSimulator::calibration() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->calibration;
+}
+
+void UnitSimulator::setCalibration(const LineWords& calibration) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->calibration = calibration;
+}
+
+LineWords UnitSimulator::levels() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->levels;
+}
+
+void UnitSimulator::setLevels(const LineWords& levels) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->levels = levels;
+}
+
+void UnitSimulator::setDrifting(bool drifting) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->drifting = drifting;
+}
+
+void UnitSimulator::setCalibrationTime(std::chrono::milliseconds duration) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->calibrationTime = duration;
+}
+
+void UnitSimulator::scriptReply(std::uint8_t command, const QByteArray& reply) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->scripts[command].push_back(reply);
+}
+
+std::vector<ReceivedByte> UnitSimulator::received() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->received;
+}
+
+QByteArray UnitSimulator::receivedBytes() const {
+    std::lock_guard lock(m_state->mutex);
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(m_state->received.size()));
+    for (const ReceivedByte& byte : m_state->received) {
+        bytes.append(static_cast<char>(byte.value));
+    }
+    return bytes;
+}
+
+void UnitSimulator::clearReceived() {
+    std::lock_guard lock(m_state->mutex);
+    m_state->received.clear();
+}
+
+bool UnitSimulator::waitForReceived(std::size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(m_state->mutex);
+    return m_state->receivedMore.wait_for(lock, timeout, [&] { return m_state->received.size() >= count; });
+}
+
+void UnitSimulator::unplug() {
+    std::lock_guard lock(m_state->mutex);
+    m_state->closePty();
+    // The thread may be polling the old master: it lets go of it (and the line hangs up) once woken.
+    m_state->wakeThread();
+}
+
+bool UnitSimulator::replug() {
+    unplug();
+    return start();
+}
+
+}  // namespace zorvik::sim

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "protocol.h"
+
+namespace zorvik::sim {
+
+// Misbehaviour the simulated unit can be told to show. The defaults describe a healthy unit.
+struct Faults {
+    bool silent = false;                           // never answers anything
+    std::optional<std::uint8_t> helloAnswer;       // answers CMD_HELLO with this byte instead of HELLO_ACK
+    std::chrono::milliseconds helloDelay{0};       // answers CMD_HELLO this late
+    std::optional<std::size_t> replyLength;        // cuts every reply (not the greeting) to this many bytes
+    std::uint8_t settingsStatus = 0;               // status byte of every SettingsReply
+    bool wrongChecksum = false;                    // every MeasurementFrame carries a checksum one too high
+    bool levelAboveLimit = false;                  // line 1 of every MeasurementFrame reads 4096
+};
+
+struct ReceivedByte {
+    std::chrono::steady_clock::time_point at;
+    std::uint8_t value;
+};
+
+// A simulated unit behind the master side of a pseudo-terminal: the configurator opens the slave side
+// (portName()) like any tty. It answers in its own thread, records every byte it receives, and starts
+// from plausible settings, calibration values and levels.
+class UnitSimulator {
+public:
+    UnitSimulator();
+    ~UnitSimulator();
+    UnitSimulator(const UnitSimulator&) = delete;
+    UnitSimulator& operator=(const UnitSimulator&) = delete;
+
+    // Opens the pseudo-terminal and starts answering. False (with the reason in errorString()) when no
+    // pseudo-terminal could be had.
+    bool start();
+    void stop();
+    QString portName() const;
+    QString errorString() const;
+
+    void setFaults(const Faults& faults);
+    Faults faults() const;
+
+    UnitSettings settings() const;
+    void setSettings(const UnitSettings& settings);
+    LineWords calibration() const;
+    void setCalibration(const LineWords& calibration);
+    // The current levels. Unless drifting is switched off they wander slowly around where they are.
+    LineWords levels() const;
+    void setLevels(const LineWords& levels);
+    void setDrifting(bool drifting);
+    // How long a calibration takes before the calibration values become the current levels.
+    void setCalibrationTime(std::chrono::milliseconds duration);
+
+    // The next time `command` arrives, answer exactly `reply` instead of the normal answer (queued per
+    // command, one entry used per arrival). Faults do not apply to scripted replies.
+    void scriptReply(std::uint8_t command, const QByteArray& reply);
+
+    std::vector<ReceivedByte> received() const;
+    QByteArray receivedBytes() const;
+    void clearReceived();
+    // Waits until at least `count` bytes have been received in all; true if they were.
+    bool waitForReceived(std::size_t count, std::chrono::milliseconds timeout) const;
+
+    // The cable pulled: the pseudo-terminal goes away, in the middle of whatever was being sent.
+    void unplug();
+    // The cable back in: a new pseudo-terminal, usually under a new name (portName()).
+    bool replug();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+}  // namespace zorvik::sim

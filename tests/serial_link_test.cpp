@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "qt_printers.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryFile>
+#include <QThread>
+
+#include "bare_pty.h"
+#include "protocol.h"
+#include "serial_link.h"
+#include "unit_simulator.h"
+
+using namespace zorvik;
+using namespace std::chrono_literals;
+
+namespace {
+
+class SerialLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        unit.setDrifting(false);
+        ASSERT_TRUE(unit.start()) << unit.errorString().toStdString();
+        ASSERT_EQ(link.open(unit.portName()), OpenResult::Opened);
+    }
+
+    sim::UnitSimulator unit;
+    SerialLink link;
+};
+
+TEST_F(SerialLinkTest, ReadsAWholeReplyIntoTheBufferFromByteZero) {
+    link.IoBuffer.fill(0xEE);
+    link.SendCommand(CMD_READ_SETTINGS);
+    EXPECT_EQ(link.CommandByte, CMD_READ_SETTINGS);
+    EXPECT_EQ(link.BytesWritten, 1u);
+    EXPECT_EQ(link.ReadReply(kSettingsReplySize), kSettingsReplySize);
+    const SettingsReply reply = decodeSettingsReply(link.IoBuffer.data());
+    EXPECT_EQ(reply.settings, unit.settings());
+    EXPECT_EQ(reply.calibration, unit.calibration());
+    EXPECT_EQ(link.IoBuffer[kSettingsReplySize], 0xEE) << "nothing beyond the reply is touched";
+}
+
+TEST_F(SerialLinkTest, AShortReplyReturnsWhatArrivedWithinTenMillisecondsPerByte) {
+    sim::Faults faults;
+    faults.replyLength = 5;
+    unit.setFaults(faults);
+    link.SendCommand(CMD_READ_SETTINGS);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(link.ReadReply(kSettingsReplySize), 5u);
+    EXPECT_GE(clock.elapsed(), 370);
+    EXPECT_LT(clock.elapsed(), 1500);
+}
+
+TEST_F(SerialLinkTest, AStaleByteNeverShiftsTheNextReply) {
+    // The level reply is left unread, as after a read that gave up early.
+    link.SendCommand(CMD_LEVEL);
+    ASSERT_TRUE(unit.waitForReceived(1, 1s));
+    QThread::msleep(50);
+
+    link.SendCommand(CMD_READ_SETTINGS);
+    ASSERT_EQ(link.ReadReply(kSettingsReplySize), kSettingsReplySize);
+    EXPECT_EQ(checkSettingsReply(link.IoBuffer.data(), link.BytesRead), SettingsReplyCheck::Accepted);
+    EXPECT_EQ(decodeSettingsReply(link.IoBuffer.data()).settings, unit.settings());
+}
+
+TEST_F(SerialLinkTest, WritesTheBufferInOneBlock) {
+    UnitSettings settings = unit.settings();
+    settings.range = {1, 2, 3, 4096};
+    link.SendCommand(CMD_WRITE_SETTINGS);
+    encodeSettingsBlock(settings, link.IoBuffer.data());
+    EXPECT_EQ(link.WriteBuffer(kSettingsBlockSize), kSettingsBlockSize);
+    ASSERT_TRUE(unit.waitForReceived(1 + kSettingsBlockSize, 1s));
+    EXPECT_EQ(unit.settings(), settings);
+}
+
+TEST_F(SerialLinkTest, AClosedLinkMovesNothing) {
+    link.close();
+    EXPECT_FALSE(link.isOpen());
+    // A file opened now may well get the descriptor number the port had.
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+
+    link.IoBuffer.fill(0x42);
+    link.SendCommand(CMD_MEASURE);
+    EXPECT_EQ(link.BytesWritten, 0u);
+    EXPECT_EQ(link.ReadReply(kMeasurementFrameSize), 0u);
+    EXPECT_EQ(link.BytesRead, 0u);
+    EXPECT_EQ(link.WriteBuffer(kSettingsBlockSize), 0u);
+    EXPECT_EQ(link.IoBuffer[0], 0x42) << "the buffer keeps what it held";
+    link.IoBuffer[0] = 0;
+    EXPECT_EQ(link.ReadByte(), 0);
+
+    EXPECT_EQ(file.size(), 0);
+    QThread::msleep(20);
+    EXPECT_TRUE(unit.receivedBytes().isEmpty());
+}
+
+TEST_F(SerialLinkTest, APulledCableLeavesAClosedLink) {
+    unit.unplug();
+    link.SendCommand(CMD_MEASURE);
+    EXPECT_EQ(link.ReadReply(kMeasurementFrameSize), 0u);
+    EXPECT_FALSE(link.isOpen());
+    link.SendCommand(CMD_MEASURE_DONE);
+    EXPECT_EQ(link.BytesWritten, 0u);
+
+    ASSERT_TRUE(unit.replug());
+    EXPECT_EQ(link.open(unit.portName()), OpenResult::Opened);
+    link.SendCommand(CMD_HELLO);
+    EXPECT_EQ(link.ReadByte(), HELLO_ACK);
+}
+
+TEST(SerialLinkOpen, ReportsWhatCouldNotBeOpened) {
+    SerialLink link;
+    EXPECT_EQ(link.open(QStringLiteral("/dev/zorvik-no-such-port")), OpenResult::Failed);
+    EXPECT_FALSE(link.isOpen());
+    BarePty pty;
+    ASSERT_EQ(link.open(pty.portName()), OpenResult::Opened);
+    SerialLink second;
+    EXPECT_EQ(second.open(pty.portName()), OpenResult::Failed) << "the port is held";
+}
+
+}  // namespace

@@ -1,0 +1,450 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "protocol.h"
+#include "unit_simulator.h"
+
+using namespace std::chrono_literals;
+using namespace zorvik;
+using zorvik::sim::Faults;
+using zorvik::sim::UnitSimulator;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Replies on a pty arrive within microseconds; these bounds only matter when something is wrong.
+constexpr std::chrono::milliseconds kReplyWait = 1s;
+// How long the line has to stay quiet before we believe nothing (more) is coming.
+constexpr std::chrono::milliseconds kQuietWindow = 50ms;
+constexpr std::chrono::milliseconds kBlockTimeout = 1s;
+// Where healthy lines sit while the levels wander.
+constexpr int kDriftFloor = 1500;
+constexpr int kDriftCeiling = 2500;
+
+// The configurator's side of the line, in plain POSIX so the simulator is checked on its own.
+class Tty {
+public:
+    explicit Tty(const QString& path) {
+        m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        termios raw{};
+        if (m_fd >= 0 && ::tcgetattr(m_fd, &raw) == 0) {
+            ::cfmakeraw(&raw);
+            ::tcsetattr(m_fd, TCSANOW, &raw);
+        }
+    }
+    ~Tty() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    Tty(const Tty&) = delete;
+    Tty& operator=(const Tty&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+
+    bool send(const QByteArray& bytes) {
+        return ::write(m_fd, bytes.constData(), static_cast<std::size_t>(bytes.size())) == bytes.size();
+    }
+    bool send(std::uint8_t byte) { return send(QByteArray(1, static_cast<char>(byte))); }
+
+    // Reads until `count` bytes are in or `within` has passed.
+    QByteArray read(std::size_t count, std::chrono::milliseconds within = kReplyWait) {
+        QByteArray bytes;
+        const auto deadline = Clock::now() + within;
+        while (static_cast<std::size_t>(bytes.size()) < count) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            pollfd pfd{m_fd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) {
+                break;
+            }
+            char buffer[64];
+            const ssize_t got =
+                ::read(m_fd, buffer, std::min(sizeof buffer, count - static_cast<std::size_t>(bytes.size())));
+            if (got <= 0) {
+                break;
+            }
+            bytes.append(buffer, got);
+        }
+        return bytes;
+    }
+
+    // Sends a command and takes exactly `count` reply bytes, then checks that nothing follows them.
+    QByteArray exchange(std::uint8_t command, std::size_t count) {
+        if (!send(command)) {
+            return QByteArray("send failed");
+        }
+        QByteArray reply = read(count);
+        reply.append(read(1, kQuietWindow));
+        return reply;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+QByteArray hex(const char* text) {
+    return QByteArray::fromHex(text);
+}
+
+UnitSettings sampleSettings() {
+    UnitSettings settings;
+    settings.range = {310, 420, 530, 640};
+    settings.errorDuration = {15, 25, 35, 55};
+    settings.shortCircuit = {3100, 3300, 3700, 3950};
+    settings.frequencyCode = 10;
+    settings.intervalMinutes = 5;
+    settings.controlDisabled = true;
+    return settings;
+}
+
+// sampleSettings(), status 0 and kSampleCalibration, laid out by hand.
+QByteArray sampleSettingsReply() {
+    return hex(
+        "0136 01a4 0212 0280  000f 0019 0023 0037  0c1c 0ce4 0e74 0f6e"
+        "0a 00 0005 00  07c6 07d5 07dd 07b9  01");
+}
+
+Faults withFault(void (*set)(Faults&)) {
+    Faults faults;
+    set(faults);
+    return faults;
+}
+
+constexpr LineWords kSampleCalibration{1990, 2005, 2013, 1977};
+constexpr LineWords kSampleLevels{2000, 2021, 2066, 1962};
+
+class UnitSimulatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_unit.start()) << m_unit.errorString().toStdString();
+        m_unit.setDrifting(false);
+        m_unit.setSettings(sampleSettings());
+        m_unit.setCalibration(kSampleCalibration);
+        m_unit.setLevels(kSampleLevels);
+        m_tty = std::make_unique<Tty>(m_unit.portName());
+        ASSERT_TRUE(m_tty->isOpen()) << m_unit.portName().toStdString() << ": " << std::strerror(errno);
+    }
+
+    UnitSimulator m_unit;
+    std::unique_ptr<Tty> m_tty;
+};
+
+TEST(UnitSimulatorStart, StartsAsAPlausibleUnit) {
+    UnitSimulator fresh;
+    const UnitSettings settings = fresh.settings();
+    for (int line = 0; line < kLineCount; ++line) {
+        SCOPED_TRACE(line);
+        EXPECT_GE(settings.range[line], 300);
+        EXPECT_LE(settings.range[line], 800);
+        EXPECT_GE(settings.errorDuration[line], 10);
+        EXPECT_LE(settings.errorDuration[line], 60);
+        EXPECT_GE(settings.shortCircuit[line], 3000);
+        EXPECT_LE(settings.shortCircuit[line], 4000);
+        EXPECT_GE(fresh.calibration()[line], 1900);
+        EXPECT_LE(fresh.calibration()[line], 2100);
+        EXPECT_NEAR(fresh.levels()[line], fresh.calibration()[line], 50);
+    }
+    EXPECT_EQ(settings.frequencyCode, 10);
+    EXPECT_EQ(settings.intervalMinutes, 5);
+    EXPECT_FALSE(settings.controlDisabled);
+    EXPECT_TRUE(fresh.portName().isEmpty());
+}
+
+TEST_F(UnitSimulatorTest, AnswersEachCommandWithItsFrame) {
+    struct Case {
+        const char* name;
+        std::uint8_t command;
+        QByteArray reply;
+    };
+    const Case cases[] = {
+        {"greeting", CMD_HELLO, hex("58")},
+        {"settings", CMD_READ_SETTINGS, sampleSettingsReply()},
+        {"measurement", CMD_MEASURE, hex("07d007e5081207aa71")},
+        {"level", CMD_LEVEL, hex("0812")},
+        {"end of measuring", CMD_MEASURE_DONE, {}},
+        {"release", CMD_RELEASE, {}},
+        {"calibration", CMD_CALIBRATE, {}},
+        {"unknown", 0x00, {}},
+        {"unknown high", 0xFF, {}},
+        {"greeting after the rest", CMD_HELLO, hex("58")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(m_tty->exchange(c.command, static_cast<std::size_t>(c.reply.size())).toHex(' '),
+                  c.reply.toHex(' '));
+    }
+    EXPECT_EQ(m_unit.receivedBytes().toHex(' '), hex("55 15 18 60 19 fa 17 00 ff 55").toHex(' '));
+}
+
+TEST_F(UnitSimulatorTest, MeasurementChecksumCoversTheLowBytes) {
+    m_unit.setLevels({0x01FF, 0x0280, 0x0F02, 0x0003});
+    const QByteArray frame = m_tty->exchange(CMD_MEASURE, kMeasurementFrameSize);
+    ASSERT_EQ(frame.size(), static_cast<qsizetype>(kMeasurementFrameSize));
+    const MeasurementFrame decoded =
+        decodeMeasurementFrame(reinterpret_cast<const std::uint8_t*>(frame.data()));
+    EXPECT_EQ(decoded.level, (LineWords{0x01FF, 0x0280, 0x0F02, 0x0003}));
+    EXPECT_EQ(decoded.checksum, 0x84);  // 0xFF + 0x80 + 0x02 + 0x03, wrapped
+    EXPECT_TRUE(decoded.checksumMatches());
+}
+
+TEST_F(UnitSimulatorTest, LevelReplyIsTheHighestLineHighByteFirst) {
+    struct Case {
+        LineWords levels;
+        QByteArray reply;
+    };
+    const Case cases[] = {
+        {{2000, 2021, 2066, 1962}, hex("0812")},
+        {{4095, 0, 0, 0}, hex("0fff")},
+        {{0, 0, 0, 0x0100}, hex("0100")},
+        {{0x00AB, 0x00AA, 0x0001, 0x0000}, hex("00ab")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply.toHex().toStdString());
+        m_unit.setLevels(c.levels);
+        EXPECT_EQ(m_tty->exchange(CMD_LEVEL, kLevelReplySize).toHex(), c.reply.toHex());
+    }
+}
+
+TEST_F(UnitSimulatorTest, TakesAWrittenBlockAsSettingsWithoutAnswering) {
+    UnitSettings written;
+    // Every command byte shows up inside the block: none of them may be taken for a command.
+    written.range = {0x0155, 0x0218, 0x0260, 0x0317};
+    written.errorDuration = {0x0040, 0x0019, 0x0015, 0x00FA};
+    written.shortCircuit = {3000, 3210, 3555, 3999};
+    written.frequencyCode = 0x55;
+    written.intervalMinutes = 0x0118;
+    written.controlDisabled = false;
+    std::array<std::uint8_t, kSettingsBlockSize> block{};
+    encodeSettingsBlock(written, block.data());
+    const QByteArray bytes(reinterpret_cast<const char*>(block.data()), kSettingsBlockSize);
+
+    ASSERT_TRUE(m_tty->send(CMD_WRITE_SETTINGS));
+    ASSERT_TRUE(m_tty->send(bytes.left(10)));
+    ASSERT_TRUE(m_unit.waitForReceived(11, kReplyWait));
+    EXPECT_EQ(m_unit.settings(), sampleSettings());
+    ASSERT_TRUE(m_tty->send(bytes.mid(10)));
+    ASSERT_TRUE(m_unit.waitForReceived(1 + kSettingsBlockSize, kReplyWait));
+
+    EXPECT_EQ(m_unit.settings(), written);
+    EXPECT_TRUE(m_tty->read(1, kQuietWindow).isEmpty());
+    const QByteArray reply = m_tty->exchange(CMD_READ_SETTINGS, kSettingsReplySize);
+    ASSERT_EQ(reply.size(), static_cast<qsizetype>(kSettingsReplySize));
+    const SettingsReply decoded = decodeSettingsReply(reinterpret_cast<const std::uint8_t*>(reply.data()));
+    EXPECT_EQ(decoded.settings, written);
+    EXPECT_EQ(decoded.calibration, kSampleCalibration);
+}
+
+TEST_F(UnitSimulatorTest, DropsABlockThatStopsHalfway) {
+    ASSERT_TRUE(m_tty->send(CMD_WRITE_SETTINGS));
+    ASSERT_TRUE(m_tty->send(QByteArray(10, '\x01')));
+    EXPECT_TRUE(m_tty->read(1, kBlockTimeout + 100ms).isEmpty());
+    EXPECT_EQ(m_tty->exchange(CMD_HELLO, 1), hex("58"));
+    EXPECT_EQ(m_unit.settings(), sampleSettings());
+}
+
+TEST_F(UnitSimulatorTest, FaultsChangeTheReplies) {
+    struct Case {
+        const char* name;
+        Faults faults;
+        std::uint8_t command;
+        QByteArray reply;
+    };
+    const QByteArray settingsReply = sampleSettingsReply();
+    QByteArray badStatus = settingsReply;
+    badStatus[28] = 7;
+    const Case cases[] = {
+        {"silent greeting", withFault([](Faults& f) { f.silent = true; }), CMD_HELLO, {}},
+        {"silent settings", withFault([](Faults& f) { f.silent = true; }), CMD_READ_SETTINGS, {}},
+        {"silent measurement", withFault([](Faults& f) { f.silent = true; }), CMD_MEASURE, {}},
+        {"silent level", withFault([](Faults& f) { f.silent = true; }), CMD_LEVEL, {}},
+        {"wrong greeting", withFault([](Faults& f) { f.helloAnswer = 0x42; }), CMD_HELLO, hex("42")},
+        {"short settings", withFault([](Faults& f) { f.replyLength = 5; }), CMD_READ_SETTINGS,
+         settingsReply.left(5)},
+        {"short measurement", withFault([](Faults& f) { f.replyLength = 3; }), CMD_MEASURE, hex("07d007")},
+        {"short level", withFault([](Faults& f) { f.replyLength = 1; }), CMD_LEVEL, hex("08")},
+        {"nothing left", withFault([](Faults& f) { f.replyLength = 0; }), CMD_MEASURE, {}},
+        {"greeting never cut", withFault([](Faults& f) { f.replyLength = 0; }), CMD_HELLO, hex("58")},
+        {"cut longer than reply", withFault([](Faults& f) { f.replyLength = 100; }), CMD_LEVEL, hex("0812")},
+        {"bad status", withFault([](Faults& f) { f.settingsStatus = 7; }), CMD_READ_SETTINGS, badStatus},
+        {"wrong checksum", withFault([](Faults& f) { f.wrongChecksum = true; }), CMD_MEASURE,
+         hex("07d007e5081207aa72")},
+        {"level above limit", withFault([](Faults& f) { f.levelAboveLimit = true; }), CMD_MEASURE,
+         hex("100007e5081207aaa1")},
+        {"both", withFault([](Faults& f) {
+             f.wrongChecksum = true;
+             f.levelAboveLimit = true;
+         }),
+         CMD_MEASURE, hex("100007e5081207aaa2")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_unit.setFaults(c.faults);
+        EXPECT_EQ(m_tty->exchange(c.command, static_cast<std::size_t>(c.reply.size())).toHex(' '),
+                  c.reply.toHex(' '));
+    }
+}
+
+TEST_F(UnitSimulatorTest, LateGreetingDoesNotHoldUpOtherReplies) {
+    constexpr std::chrono::milliseconds kDelay = 150ms;
+    Faults late;
+    late.helloDelay = kDelay;
+    m_unit.setFaults(late);
+    const auto sent = Clock::now();
+    ASSERT_TRUE(m_tty->send(CMD_HELLO));
+    ASSERT_TRUE(m_tty->send(CMD_LEVEL));
+    EXPECT_EQ(m_tty->read(kLevelReplySize, kDelay / 2), hex("0812"));
+    EXPECT_EQ(m_tty->read(1, kReplyWait), hex("58"));
+    EXPECT_GE(Clock::now() - sent, kDelay);
+}
+
+TEST_F(UnitSimulatorTest, ScriptedRepliesComeFirstInOrderAndBeatFaults) {
+    m_unit.setFaults(withFault([](Faults& f) { f.silent = true; }));
+    m_unit.scriptReply(CMD_HELLO, hex("0102"));
+    m_unit.scriptReply(CMD_HELLO, hex("03"));
+    m_unit.scriptReply(CMD_RELEASE, hex("aabbcc"));
+    EXPECT_EQ(m_tty->exchange(CMD_HELLO, 2), hex("0102"));
+    EXPECT_EQ(m_tty->exchange(CMD_RELEASE, 3), hex("aabbcc"));
+    EXPECT_EQ(m_tty->exchange(CMD_HELLO, 1), hex("03"));
+    EXPECT_EQ(m_tty->exchange(CMD_HELLO, 0), QByteArray());
+    m_unit.setFaults({});
+    EXPECT_EQ(m_tty->exchange(CMD_HELLO, 1), hex("58"));
+}
+
+TEST_F(UnitSimulatorTest, RecordsEveryByteWithItsArrivalTime) {
+    constexpr std::chrono::milliseconds kGap = 30ms;
+    const auto before = Clock::now();
+    ASSERT_TRUE(m_tty->send(CMD_MEASURE_DONE));
+    ASSERT_TRUE(m_unit.waitForReceived(1, kReplyWait));
+    EXPECT_TRUE(m_tty->read(1, kGap).isEmpty());
+    ASSERT_TRUE(m_tty->send(hex("fa7f")));
+    ASSERT_TRUE(m_unit.waitForReceived(3, kReplyWait));
+    const auto after = Clock::now();
+
+    const std::vector<sim::ReceivedByte> received = m_unit.received();
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[0].value, CMD_MEASURE_DONE);
+    EXPECT_EQ(received[1].value, CMD_RELEASE);
+    EXPECT_EQ(received[2].value, 0x7F);
+    EXPECT_GE(received[0].at, before);
+    EXPECT_GE(received[1].at - received[0].at, kGap);
+    EXPECT_LE(received[1].at, received[2].at);
+    EXPECT_LE(received[2].at, after);
+    EXPECT_EQ(m_unit.receivedBytes(), hex("19fa7f"));
+
+    m_unit.clearReceived();
+    EXPECT_TRUE(m_unit.received().empty());
+    EXPECT_FALSE(m_unit.waitForReceived(1, kQuietWindow));
+    ASSERT_TRUE(m_tty->send(CMD_MEASURE_DONE));
+    EXPECT_TRUE(m_unit.waitForReceived(1, kReplyWait));
+}
+
+TEST_F(UnitSimulatorTest, CalibrationTakesItsTimeThenBecomesTheLevels) {
+    constexpr std::chrono::milliseconds kCalibrationTime = 100ms;
+    m_unit.setCalibrationTime(kCalibrationTime);
+    const QByteArray calibrated = hex("07c607d507dd07b9");
+    ASSERT_TRUE(m_tty->send(CMD_CALIBRATE));
+    EXPECT_EQ(m_tty->exchange(CMD_MEASURE, kMeasurementFrameSize).left(8), hex("07d007e5081207aa"));
+    EXPECT_TRUE(m_tty->read(1, kCalibrationTime + kQuietWindow).isEmpty());
+    EXPECT_EQ(m_tty->exchange(CMD_MEASURE, kMeasurementFrameSize).left(8), calibrated);
+    EXPECT_EQ(m_unit.levels(), kSampleCalibration);
+}
+
+TEST_F(UnitSimulatorTest, LevelsDriftSlowlyWithinAPlausibleBand) {
+    constexpr int kSamples = 60;
+    constexpr int kMaxStep = 5;
+    m_unit.setLevels({kDriftCeiling - 5, kDriftFloor + 5, 2000, kDriftCeiling});
+    m_unit.setDrifting(true);
+    LineWords previous = m_unit.levels();
+    bool moved = false;
+    for (int sample = 0; sample < kSamples; ++sample) {
+        ASSERT_TRUE(m_tty->send(CMD_MEASURE));
+        const QByteArray frame = m_tty->read(kMeasurementFrameSize);
+        ASSERT_EQ(frame.size(), static_cast<qsizetype>(kMeasurementFrameSize));
+        const MeasurementFrame decoded =
+            decodeMeasurementFrame(reinterpret_cast<const std::uint8_t*>(frame.data()));
+        ASSERT_TRUE(decoded.checksumMatches());
+        for (int line = 0; line < kLineCount; ++line) {
+            SCOPED_TRACE(line);
+            EXPECT_LE(std::abs(decoded.level[line] - previous[line]), kMaxStep);
+            EXPECT_GE(decoded.level[line], kDriftFloor);
+            EXPECT_LE(decoded.level[line], kDriftCeiling);
+            moved = moved || decoded.level[line] != previous[line];
+        }
+        previous = decoded.level;
+    }
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(m_unit.levels(), previous);
+}
+
+TEST_F(UnitSimulatorTest, UnplugTakesTheLineAwayAndReplugBringsANewOne) {
+    const QString oldName = m_unit.portName();
+    m_unit.setFaults(withFault([](Faults& f) { f.helloDelay = 50ms; }));
+    ASSERT_TRUE(m_tty->send(CMD_HELLO));
+    ASSERT_TRUE(m_unit.waitForReceived(1, kReplyWait));
+    m_unit.unplug();
+    EXPECT_TRUE(m_unit.portName().isEmpty());
+
+    pollfd pfd{m_tty->fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&pfd, 1, static_cast<int>(kReplyWait.count())), 1);
+    EXPECT_TRUE(pfd.revents & POLLHUP);
+    char byte = 0;
+    EXPECT_EQ(::read(m_tty->fd(), &byte, 1), 0);
+    errno = 0;
+    EXPECT_EQ(::write(m_tty->fd(), "\x55", 1), -1);
+    EXPECT_EQ(errno, EIO);
+
+    m_unit.setSettings(sampleSettings());
+    ASSERT_TRUE(m_unit.replug()) << m_unit.errorString().toStdString();
+    const QString newName = m_unit.portName();
+    EXPECT_NE(newName, oldName);  // the old name is still held by our open descriptor
+    Tty fresh(newName);
+    ASSERT_TRUE(fresh.isOpen());
+    // The greeting that was on its way when the cable came out is lost with it.
+    EXPECT_TRUE(fresh.read(1, 100ms).isEmpty());
+    m_unit.setFaults({});
+    EXPECT_EQ(fresh.exchange(CMD_HELLO, 1), hex("58"));
+    const QByteArray reply = fresh.exchange(CMD_READ_SETTINGS, kSettingsReplySize);
+    ASSERT_EQ(reply.size(), static_cast<qsizetype>(kSettingsReplySize));
+    EXPECT_EQ(decodeSettingsReply(reinterpret_cast<const std::uint8_t*>(reply.data())).settings,
+              sampleSettings());
+    EXPECT_EQ(m_unit.receivedBytes(), hex("555515"));
+}
+
+TEST_F(UnitSimulatorTest, StopsAndStartsAgain) {
+    m_unit.stop();
+    EXPECT_TRUE(m_unit.portName().isEmpty());
+    pollfd pfd{m_tty->fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&pfd, 1, static_cast<int>(kReplyWait.count())), 1);
+    EXPECT_TRUE(pfd.revents & POLLHUP);
+
+    ASSERT_TRUE(m_unit.start());
+    ASSERT_TRUE(m_unit.start());
+    Tty again(m_unit.portName());
+    ASSERT_TRUE(again.isOpen());
+    EXPECT_EQ(again.exchange(CMD_HELLO, 1), hex("58"));
+    EXPECT_EQ(again.exchange(CMD_LEVEL, 2), hex("0812"));
+}
+
+TEST_F(UnitSimulatorTest, KeepsAnsweringAfterTheConfiguratorClosesItsSide) {
+    const QString name = m_unit.portName();
+    m_tty.reset();
+    Tty reopened(name);
+    ASSERT_TRUE(reopened.isOpen());
+    EXPECT_EQ(reopened.exchange(CMD_HELLO, 1), hex("58"));
+}
+
+}  // namespace
