@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
     const QString status = QStringLiteral("status");
     const QString wrongChecksum = QStringLiteral("wrong-checksum");
     const QString levelAboveLimit = QStringLiteral("level-above-limit");
+    const QString keepsOldInterval = QStringLiteral("keep-old-interval");
     const QString noDrift = QStringLiteral("no-drift");
     const QString calibrationTime = QStringLiteral("calibration-time");
     const QString log = QStringLiteral("log");
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
         {status, QStringLiteral("Report status <n> in every settings reply."), QStringLiteral("n")},
         {wrongChecksum, QStringLiteral("Send measurements with a checksum one too high.")},
         {levelAboveLimit, QStringLiteral("Report 4096 on line 1 in every measurement.")},
+        {keepsOldInterval, QStringLiteral("Take written settings but keep the old measurement interval.")},
         {noDrift, QStringLiteral("Keep the levels still instead of letting them wander.")},
         {calibrationTime, QStringLiteral("A calibration takes <ms> milliseconds (default 3000)."),
          QStringLiteral("ms")},
@@ -134,6 +136,7 @@ int main(int argc, char** argv) {
     }
     faults.wrongChecksum = parser.isSet(wrongChecksum);
     faults.levelAboveLimit = parser.isSet(levelAboveLimit);
+    faults.keepsOldInterval = parser.isSet(keepsOldInterval);
 
     std::optional<std::chrono::milliseconds> calibration;
     if (parser.isSet(calibrationTime)) {

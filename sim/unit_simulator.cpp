@@ -86,6 +86,9 @@ struct PendingWrite {
 struct UnitSimulator::State {
     mutable std::mutex mutex;
     mutable std::condition_variable receivedMore;
+    // Counts the thread's returns from poll(), so unplug() can wait until the old master is let go.
+    unsigned pollPasses = 0;
+    std::condition_variable polled;
 
     Faults faults;
     UnitSettings settings = startSettings();
@@ -189,6 +192,8 @@ void UnitSimulator::State::run(unsigned myGeneration) {
         lock.unlock();
         const int ready = ::poll(fds, count, timeout);
         lock.lock();
+        ++pollPasses;
+        polled.notify_all();
         if (ready < 0 && errno != EINTR) {
             qCWarning(lcSim) << "poll failed:" << std::strerror(errno);
         }
@@ -234,7 +239,11 @@ void UnitSimulator::State::handleByte(std::uint8_t byte, Clock::time_point now) 
     if (inBlock) {
         block.push_back(byte);
         if (block.size() == kSettingsBlockSize) {
+            const std::uint16_t keptInterval = settings.intervalMinutes;
             settings = decodeSettingsBlock(block.data());
+            if (faults.keepsOldInterval) {
+                settings.intervalMinutes = keptInterval;
+            }
             inBlock = false;
             block.clear();
         }
@@ -505,10 +514,15 @@ bool UnitSimulator::waitForReceived(std::size_t count, std::chrono::milliseconds
 }
 
 void UnitSimulator::unplug() {
-    std::lock_guard lock(m_state->mutex);
+    std::unique_lock lock(m_state->mutex);
+    const unsigned passes = m_state->pollPasses;
     m_state->closePty();
-    // The thread may be polling the old master: it lets go of it (and the line hangs up) once woken.
+    // The thread may be polling the old master, which keeps the line up until poll() returns: wake it
+    // and wait for that, so the cable is really out when unplug() returns.
     m_state->wakeThread();
+    if (m_state->thread.joinable()) {
+        m_state->polled.wait(lock, [&] { return m_state->pollPasses != passes; });
+    }
 }
 
 bool UnitSimulator::replug() {

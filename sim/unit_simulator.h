@@ -21,6 +21,7 @@ struct Faults {
     std::uint8_t settingsStatus = 0;               // status byte of every SettingsReply
     bool wrongChecksum = false;                    // every MeasurementFrame carries a checksum one too high
     bool levelAboveLimit = false;                  // line 1 of every MeasurementFrame reads 4096
+    bool keepsOldInterval = false;                 // takes a written block but keeps its old interval
 };
 
 struct ReceivedByte {

@@ -142,8 +142,11 @@ TEST(SettingsBlockCoding, WritesTheExampleBlock) {
     settings.controlDisabled = true;
     Bytes block(kSettingsBlockSize, 0xEE);
     encodeSettingsBlock(settings, block.data());
-    Bytes expected(24, 0x00);
-    expected.insert(expected.end(), {0x0A, 0x01, 0x2C, 0x01});
+    Bytes expected(kSettingsBlockSize, 0x00);
+    expected[24] = 0x0A;
+    expected[25] = 0x01;
+    expected[26] = 0x2C;
+    expected[27] = 0x01;
     EXPECT_EQ(block, expected);
 }
 

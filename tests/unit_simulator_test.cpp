@@ -248,6 +248,25 @@ TEST_F(UnitSimulatorTest, TakesAWrittenBlockAsSettingsWithoutAnswering) {
     EXPECT_EQ(decoded.calibration, kSampleCalibration);
 }
 
+TEST_F(UnitSimulatorTest, AUnitThatKeepsItsOldIntervalTakesTheRest) {
+    Faults faults;
+    faults.keepsOldInterval = true;
+    m_unit.setFaults(faults);
+    UnitSettings written = sampleSettings();
+    written.range = {1, 2, 3, 4};
+    written.intervalMinutes = static_cast<std::uint16_t>(sampleSettings().intervalMinutes + 7);
+    std::array<std::uint8_t, kSettingsBlockSize> block{};
+    encodeSettingsBlock(written, block.data());
+
+    ASSERT_TRUE(m_tty->send(CMD_WRITE_SETTINGS));
+    ASSERT_TRUE(m_tty->send(QByteArray(reinterpret_cast<const char*>(block.data()), kSettingsBlockSize)));
+    ASSERT_TRUE(m_unit.waitForReceived(1 + kSettingsBlockSize, kReplyWait));
+
+    UnitSettings kept = written;
+    kept.intervalMinutes = sampleSettings().intervalMinutes;
+    EXPECT_EQ(m_unit.settings(), kept);
+}
+
 TEST_F(UnitSimulatorTest, DropsABlockThatStopsHalfway) {
     ASSERT_TRUE(m_tty->send(CMD_WRITE_SETTINGS));
     ASSERT_TRUE(m_tty->send(QByteArray(10, '\x01')));

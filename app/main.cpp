@@ -1,0 +1,77 @@
+#include <QCommandLineParser>
+#include <QIcon>
+#include <exception>
+#include <memory>
+
+#include "configurator_application.h"
+#include "form_font.h"
+#include "unit1.h"
+#include "unit_simulator.h"
+
+namespace {
+
+struct StartOptions {
+    FormOptions form;
+    bool demo = false;
+};
+
+StartOptions parseOptions(const ConfiguratorApplication& app) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Finds the monitoring unit on a serial port, reads and writes "
+                                                    "its settings, calibrates it and runs its continuous test."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Scan only this serial port (repeatable, tried in order)."),
+                                  QStringLiteral("NAME"));
+    const QCommandLineOption demo(QStringLiteral("demo"),
+                                  QStringLiteral("Start a simulated unit on a pseudo-terminal and use it."));
+    parser.addOption(port);
+    parser.addOption(demo);
+    parser.process(app);
+
+    StartOptions options;
+    options.demo = parser.isSet(demo);
+    if (parser.isSet(port)) {
+        options.form.ports = parser.values(port);
+    }
+    return options;
+}
+
+int run(ConfiguratorApplication& app) {
+    StartOptions options = parseOptions(app);
+    std::unique_ptr<zorvik::sim::UnitSimulator> demoUnit;
+    if (options.demo) {
+        demoUnit = std::make_unique<zorvik::sim::UnitSimulator>();
+        if (!demoUnit->start()) {
+            throw std::runtime_error("cannot start the simulated unit: " + demoUnit->errorString().toStdString());
+        }
+        options.form.ports = QStringList{demoUnit->portName()};
+    }
+    registerFormFont();
+    TForm1 form(options.form);
+    form.show();
+    return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ConfiguratorApplication app(argc, argv);
+    ConfiguratorApplication::setApplicationName(QStringLiteral("zorvik-configurator"));
+    ConfiguratorApplication::setApplicationDisplayName(QStringLiteral("Конфигуратор Зорвик"));
+    ConfiguratorApplication::setApplicationVersion(QStringLiteral(ZORVIK_VERSION));
+    QIcon icon;
+    for (int size : {16, 32, 48, 256}) {
+        icon.addFile(QStringLiteral(":/icons/zorvik-configurator-%1.png").arg(size));
+    }
+    ConfiguratorApplication::setWindowIcon(icon);
+    try {
+        return run(app);
+    } catch (const std::exception& error) {
+        ConfiguratorApplication::showException(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        ConfiguratorApplication::showException(QString());
+    }
+    return 1;
+}

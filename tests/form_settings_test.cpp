@@ -1,0 +1,299 @@
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QSlider>
+#include <numeric>
+
+#include "form_fixture.h"
+#include "protocol.h"
+
+using namespace zorvik;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kFound = QStringLiteral("Найдено Устройство");
+
+const char* const kSettingsFields[] = {"SpinEdit1", "SpinEdit2", "SpinEdit3",  "SpinEdit4", "SpinEdit5",
+                                       "SpinEdit6", "SpinEdit7", "SpinEdit8",  "SpinEdit9", "SpinEdit10",
+                                       "SpinEdit11", "SpinEdit12", "SpinEdit13"};
+
+UnitSettings distinctSettings() {
+    UnitSettings settings;
+    settings.range = {101, 102, 103, 104};
+    settings.errorDuration = {201, 202, 203, 204};
+    settings.shortCircuit = {301, 302, 303, 304};
+    settings.frequencyCode = 10;
+    settings.intervalMinutes = 300;
+    settings.controlDisabled = true;
+    return settings;
+}
+
+QByteArray settingsReply(const UnitSettings& settings, LineWords calibration = {}, std::uint8_t status = 0) {
+    SettingsReply reply;
+    reply.settings = settings;
+    reply.calibration = calibration;
+    reply.status = status;
+    const auto bytes = encodeSettingsReply(reply);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+class FormSettingsTest : public FormFixture {
+protected:
+    FormSettingsTest() { QLocale::setDefault(QLocale::c()); }
+
+    void expectFieldsBlankAndHidden() {
+        for (const char* field : kSettingsFields) {
+            EXPECT_EQ(spinValue(field), 0) << field;
+            EXPECT_TRUE(hidden(field)) << field;
+        }
+    }
+};
+
+TEST_F(FormSettingsTest, StartWithTheUnitFillsEveryField) {
+    unit.setSettings(distinctSettings());
+    unit.setCalibration({1001, 1002, 1003, 1004});
+    startForm();
+
+    EXPECT_EQ(logLines(), QStringList{kFound});
+    EXPECT_EQ(unit.receivedBytes(), QByteArray("\x55\x15"));
+    const std::vector<std::pair<const char*, int>> expected{
+        {"SpinEdit1", 300},  {"SpinEdit2", 101},  {"SpinEdit3", 201},  {"SpinEdit4", 301},
+        {"SpinEdit5", 102},  {"SpinEdit6", 202},  {"SpinEdit7", 302},  {"SpinEdit8", 103},
+        {"SpinEdit9", 203},  {"SpinEdit10", 303}, {"SpinEdit11", 104}, {"SpinEdit12", 204},
+        {"SpinEdit13", 304}, {"SpinEdit15", 1001}, {"SpinEdit16", 1002}, {"SpinEdit17", 1003},
+        {"SpinEdit18", 1004}};
+    for (const auto& [field, value] : expected) {
+        EXPECT_EQ(spinValue(field), value) << field;
+    }
+    for (const char* field : kSettingsFields) {
+        EXPECT_FALSE(hidden(field)) << field;
+    }
+    EXPECT_EQ(control<QSlider>("TrackBar1")->value(), 10);
+    EXPECT_FALSE(hidden("TrackBar1"));
+    EXPECT_FALSE(enabled("TrackBar1"));
+    EXPECT_EQ(control<QLineEdit>("Edit1")->text(), "50");
+    EXPECT_TRUE(control<QCheckBox>("CheckBox2")->isChecked());
+    EXPECT_TRUE(enabled("Button5"));
+    EXPECT_FALSE(enabled("Button1"));
+}
+
+TEST_F(FormSettingsTest, StartWithoutTheUnitKeepsTheFirstLine) {
+    startForm(QStringList{});
+    EXPECT_EQ(logLines(), QStringList{"Нажмите на кнопку Чтение"});
+    EXPECT_FALSE(enabled("Button5"));
+    EXPECT_TRUE(enabled("Button1"));
+    expectFieldsBlankAndHidden();
+}
+
+TEST_F(FormSettingsTest, AShortReplyIsAReadError) {
+    sim::Faults faults;
+    faults.replyLength = 20;
+    unit.setFaults(faults);
+    startForm();
+
+    EXPECT_EQ(logLines(), (QStringList{kFound, "Ошибка чтения"}));
+    ASSERT_TRUE(unit.waitForReceived(3, 1s));
+    EXPECT_EQ(unit.receivedBytes(), QByteArray("\x55\x15\xFA"));
+    EXPECT_TRUE(enabled("Button1"));
+    EXPECT_FALSE(enabled("Button5"));
+    expectFieldsBlankAndHidden();
+}
+
+TEST_F(FormSettingsTest, ANonZeroStatusIsShownThenRejected) {
+    sim::Faults faults;
+    faults.settingsStatus = 5;
+    unit.setFaults(faults);
+    startForm();
+
+    EXPECT_EQ(logLines(), (QStringList{kFound, "5", "Ошибка контрольной суммы"}));
+    ASSERT_TRUE(unit.waitForReceived(3, 1s));
+    EXPECT_EQ(unit.receivedBytes(), QByteArray("\x55\x15\xFA"));
+    EXPECT_TRUE(enabled("Button1"));
+    EXPECT_FALSE(enabled("Button5"));
+    expectFieldsBlankAndHidden();
+}
+
+TEST_F(FormSettingsTest, ValuesBeyondTheFieldsRangeShowItsBound) {
+    UnitSettings settings = distinctSettings();
+    settings.range[1] = 5000;
+    unit.setSettings(settings);
+    startForm();
+    EXPECT_EQ(spinValue("SpinEdit5"), 4096);
+}
+
+TEST_F(FormSettingsTest, FrequencyCodeIsLimitedToTheTrackBar) {
+    const std::vector<std::pair<std::uint8_t, int>> cases{{0, 2}, {1, 2}, {2, 2}, {55, 55}, {100, 100}, {150, 100}};
+    UnitSettings settings = distinctSettings();
+    for (const auto& [code, position] : cases) {
+        settings.frequencyCode = code;
+        unit.scriptReply(CMD_READ_SETTINGS, settingsReply(settings));
+    }
+    startForm();
+    EXPECT_EQ(control<QSlider>("TrackBar1")->value(), cases[0].second);
+    for (std::size_t i = 1; i < cases.size(); ++i) {
+        click("Button7");
+        EXPECT_EQ(control<QSlider>("TrackBar1")->value(), cases[i].second) << int(cases[i].first);
+    }
+}
+
+TEST_F(FormSettingsTest, OnlyFlagOneDisablesControl) {
+    for (const auto& [flag, checked] : std::vector<std::pair<char, bool>>{{1, true}, {0, false}, {char(0xFF), false}}) {
+        QByteArray reply = settingsReply(distinctSettings());
+        reply[37] = flag;
+        unit.scriptReply(CMD_READ_SETTINGS, reply);
+        startForm();
+        EXPECT_EQ(control<QCheckBox>("CheckBox2")->isChecked(), checked) << int(flag);
+    }
+}
+
+TEST_F(FormSettingsTest, ReadAgainRefreshesTheFieldsButKeepsTheOperatorsControlFlag) {
+    unit.setSettings(distinctSettings());
+    startForm();
+    control<QCheckBox>("CheckBox2")->setChecked(false);
+    UnitSettings changed = distinctSettings();
+    changed.range = {11, 12, 13, 14};
+    unit.setSettings(changed);
+
+    click("Button7");
+
+    EXPECT_EQ(logLines(), (QStringList{kFound, kFound}));
+    EXPECT_EQ(spinValue("SpinEdit2"), 11);
+    EXPECT_EQ(spinValue("SpinEdit11"), 14);
+    EXPECT_FALSE(control<QCheckBox>("CheckBox2")->isChecked());
+    EXPECT_TRUE(enabled("Button5"));
+    // The whole reply was taken: the next read starts clean.
+    click("Button7");
+    EXPECT_EQ(logLines(), (QStringList{kFound, kFound, kFound}));
+    EXPECT_EQ(unit.receivedBytes(), QByteArray("\x55\x15\x15\x15"));
+}
+
+TEST_F(FormSettingsTest, ReadAgainOnAClosedLinkIsAReadError) {
+    startForm(QStringList{});
+    click("Button7");
+    EXPECT_EQ(logLines(), (QStringList{"Нажмите на кнопку Чтение", kFound, "Ошибка чтения"}));
+    EXPECT_TRUE(enabled("Button1"));
+    EXPECT_FALSE(enabled("Button5"));
+}
+
+TEST_F(FormSettingsTest, WriteSendsTheBlockReleasesAndReReadsThreeSecondsLater) {
+    startForm();
+    for (const char* field : kSettingsFields) {
+        setSpinValue(field, 0);
+    }
+    setSpinValue("SpinEdit1", 300);
+    control<QSlider>("TrackBar1")->setValue(10);
+    control<QCheckBox>("CheckBox2")->setChecked(true);
+    unit.clearReceived();
+
+    click("Button5");
+
+    QByteArray expected("\x40", 1);
+    expected += QByteArray(24, '\0');
+    expected += QByteArray("\x0A\x01\x2C\x01\xFA", 5);
+    ASSERT_TRUE(unit.waitForReceived(expected.size(), 1s));
+    EXPECT_EQ(unit.receivedBytes(), expected);
+    EXPECT_EQ(logLines().last(), "Ждите...");
+    EXPECT_FALSE(enabled("Button5"));
+    for (const char* field : kSettingsFields) {
+        EXPECT_TRUE(hidden(field)) << field;
+    }
+    EXPECT_FALSE(form->link().isOpen());
+
+    form->Timer1Timer();
+
+    EXPECT_EQ(logLines(), QStringList{kFound}) << "the re-read found the unit and cleared the log";
+    EXPECT_EQ(spinValue("SpinEdit1"), 300);
+    EXPECT_EQ(spinValue("SpinEdit2"), 0);
+    EXPECT_EQ(unit.settings().frequencyCode, 10);
+    EXPECT_TRUE(unit.settings().controlDisabled);
+    EXPECT_TRUE(enabled("Button5"));
+    EXPECT_EQ(unit.receivedBytes().right(2), QByteArray("\x55\x15"));
+}
+
+TEST_F(FormSettingsTest, FullRangeValuesGoOutWithTheirHighByte) {
+    startForm();
+    setSpinValue("SpinEdit2", 4096);
+    unit.clearReceived();
+    click("Button5");
+    ASSERT_TRUE(unit.waitForReceived(3, 1s));
+    EXPECT_EQ(unit.receivedBytes().mid(1, 2), QByteArray("\x10\x00", 2));
+}
+
+TEST_F(FormSettingsTest, AWriteThatDidNotGoOutSaysSo) {
+    startForm();
+    unit.unplug();
+    click("Button5");
+    form->Timer1Timer();
+    // The re-read scans the old name, which is gone: the log keeps what the write left.
+    EXPECT_EQ(logLines().mid(logLines().size() - 2), (QStringList{"Ждите...", "Ошибка записи"}));
+    EXPECT_TRUE(enabled("Button1"));
+}
+
+TEST_F(FormSettingsTest, CalibrationRunsTheBarForThirtySeconds) {
+    std::vector<std::chrono::milliseconds> sleeps;
+    std::vector<int> positionsDuringSleeps;
+    QProgressBar* bar = nullptr;
+    startForm(std::nullopt, [&](std::chrono::milliseconds duration) {
+        sleeps.push_back(duration);
+        if (bar) {
+            EXPECT_FALSE(bar->isHidden());
+            positionsDuringSleeps.push_back(bar->value());
+        }
+    });
+    bar = control<QProgressBar>("ProgressBar1");
+    sleeps.clear();
+    QSignalSpy positions(bar, &QProgressBar::valueChanged);
+    unit.clearReceived();
+
+    click("Button8");
+
+    ASSERT_TRUE(unit.waitForReceived(1, 1s));
+    EXPECT_EQ(unit.receivedBytes(), QByteArray("\x17"));
+    EXPECT_EQ(sleeps, std::vector<std::chrono::milliseconds>(30, 1000ms));
+    std::vector<int> shown{0};
+    for (const QList<QVariant>& signal : positions) {
+        shown.push_back(signal.at(0).toInt());
+    }
+    std::vector<int> zeroToTwentyNine(30);
+    std::iota(zeroToTwentyNine.begin(), zeroToTwentyNine.end(), 0);
+    EXPECT_EQ(shown, zeroToTwentyNine);
+    EXPECT_EQ(positionsDuringSleeps.back(), 28);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_TRUE(enabled("Button1"));
+}
+
+TEST_F(FormSettingsTest, ExitReleasesTheUnitAndClosesTheWindow) {
+    startForm();
+    form->show();
+    unit.clearReceived();
+    click("Button2");
+    ASSERT_TRUE(unit.waitForReceived(1, 1s));
+    EXPECT_EQ(unit.receivedBytes(), QByteArray("\xFA"));
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(FormSettingsTest, FrequencyReadoutInTheCLocale) {
+    startForm(QStringList{});
+    auto* trackBar = control<QSlider>("TrackBar1");
+    trackBar->setValue(10);
+    EXPECT_EQ(control<QLineEdit>("Edit1")->text(), "50");
+    trackBar->setValue(2);
+    EXPECT_EQ(control<QLineEdit>("Edit1")->text(), "83.3333282470703");
+}
+
+TEST_F(FormSettingsTest, PlusAndMinusStepTheFrequencyWithinItsLimits) {
+    startForm(QStringList{});
+    auto* trackBar = control<QSlider>("TrackBar1");
+    click("Button4");  // "+" steps down: the readout rises
+    EXPECT_EQ(trackBar->value(), 2);
+    click("Button3");
+    EXPECT_EQ(trackBar->value(), 3);
+    trackBar->setValue(100);
+    click("Button3");
+    EXPECT_EQ(trackBar->value(), 100);
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+#include <QCheckBox>
+
+#include "form_fixture.h"
+#include "protocol.h"
+#include "trend_chart.h"
+
+using namespace zorvik;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* const kMeasurementFields[] = {"SpinEdit19", "SpinEdit20", "SpinEdit21", "SpinEdit22"};
+const char* const kCharts[] = {"Chart1", "Chart2", "Chart3", "Chart4"};
+const char* const kLockedDuringTest[] = {"Button5", "Button8", "Button7", "Button2"};
+
+QByteArray bytes(std::initializer_list<int> values) {
+    QByteArray out;
+    for (int value : values) {
+        out.append(static_cast<char>(value));
+    }
+    return out;
+}
+
+QByteArray frame(const LineWords& levels) {
+    const auto encoded = encodeMeasurementFrame(levels);
+    return QByteArray(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+}
+
+class TestCycleTest : public FormFixture {
+protected:
+    void startTest() {
+        startForm();
+        control<QCheckBox>("CheckBox1")->setChecked(true);
+        unit.clearReceived();
+    }
+
+    std::vector<int> shown() {
+        std::vector<int> values;
+        for (const char* field : kMeasurementFields) {
+            values.push_back(spinValue(field));
+        }
+        return values;
+    }
+
+    TrendChart* chart(int line) { return control<TrendChart>(kCharts[line]); }
+
+    std::vector<double> plotted(int line) {
+        const TrendSeries& series = chart(line)->measuredSeries();
+        std::vector<double> values;
+        for (int i = 0; i < series.count(); ++i) {
+            values.push_back(series.y(i));
+        }
+        return values;
+    }
+
+    // A first tick that shows 100, 200, 300, 400.
+    void tickKnownValues() {
+        unit.scriptReply(CMD_MEASURE, frame({100, 200, 300, 400}));
+        form->Timer3Timer();
+        ASSERT_EQ(shown(), (std::vector<int>{100, 200, 300, 400}));
+    }
+};
+
+TEST_F(TestCycleTest, AGoodFrameIsShownAndPlotted) {
+    startTest();
+    const QStringList logBefore = logLines();
+    unit.scriptReply(CMD_MEASURE, bytes({0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x14}));
+
+    form->Timer3Timer();
+
+    EXPECT_EQ(shown(), (std::vector<int>{258, 772, 1286, 1800}));
+    EXPECT_EQ(plotted(0), std::vector<double>{258});
+    EXPECT_EQ(plotted(3), std::vector<double>{1800});
+    EXPECT_EQ(logLines(), logBefore);
+    ASSERT_TRUE(unit.waitForReceived(2, 1s));
+    EXPECT_EQ(unit.receivedBytes(), QByteArray("\x18\x19"));
+    const auto received = unit.received();
+    EXPECT_GE(received[1].at - received[0].at, 95ms) << "the unit gets 100 ms before the release";
+}
+
+TEST_F(TestCycleTest, AChecksumMismatchRepeatsThePreviousValues) {
+    startTest();
+    tickKnownValues();
+    unit.scriptReply(CMD_MEASURE, bytes({0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x15}));
+
+    form->Timer3Timer();
+
+    EXPECT_EQ(logLines().last(), "Ошибка контрольний суммы 20:21");
+    EXPECT_EQ(shown(), (std::vector<int>{100, 200, 300, 400}));
+    EXPECT_EQ(plotted(1), (std::vector<double>{200, 200}));
+}
+
+TEST_F(TestCycleTest, AnImplausibleLevelRepeatsOnlyItsLine) {
+    startTest();
+    tickKnownValues();
+    unit.scriptReply(CMD_MEASURE, frame({4096, 772, 1286, 1800}));
+
+    form->Timer3Timer();
+
+    EXPECT_EQ(shown(), (std::vector<int>{100, 772, 1286, 1800}));
+    EXPECT_EQ(plotted(0), (std::vector<double>{100, 100}));
+}
+
+TEST_F(TestCycleTest, AShortFrameShowsTheLastGoodValuesWithoutAChecksumLine) {
+    startTest();
+    tickKnownValues();
+    const int linesBefore = logLines().size();
+    unit.scriptReply(CMD_MEASURE, bytes({0x01, 0x02, 0x03}));
+
+    form->Timer3Timer();
+
+    EXPECT_EQ(logLines().mid(linesBefore), QStringList{"Ошибка приема USB"});
+    EXPECT_EQ(shown(), (std::vector<int>{100, 200, 300, 400}));
+    EXPECT_EQ(plotted(2), (std::vector<double>{300, 300}));
+}
+
+TEST_F(TestCycleTest, WithoutAUnitEveryTickIsAReceiveErrorShowingZeros) {
+    startForm(QStringList{});
+    control<QCheckBox>("CheckBox1")->setChecked(true);
+    form->Timer3Timer();
+    form->Timer3Timer();
+    EXPECT_EQ(logLines().mid(1), (QStringList{"Ошибка приема USB", "Ошибка приема USB"}));
+    EXPECT_EQ(shown(), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(plotted(0), (std::vector<double>{0, 0}));
+}
+
+TEST_F(TestCycleTest, TheTestLocksTheConflictingButtonsAndFreesThemWhenSwitchedOff) {
+    startForm();
+    auto* test = control<QCheckBox>("CheckBox1");
+    const bool readButton = enabled("Button1");
+    test->setChecked(true);
+    form->Timer3Timer();
+    for (const char* button : kLockedDuringTest) {
+        EXPECT_FALSE(enabled(button)) << button;
+    }
+    EXPECT_EQ(enabled("Button1"), readButton);
+
+    test->setChecked(false);
+    const QByteArray before = unit.receivedBytes();
+    form->Timer3Timer();
+    for (const char* button : kLockedDuringTest) {
+        EXPECT_TRUE(enabled(button)) << button;
+    }
+    EXPECT_EQ(unit.receivedBytes(), before) << "a tick with the test off talks to nobody";
+}
+
+TEST_F(TestCycleTest, ATickWithTheTestOffNeverOffersToWriteBlankedFields) {
+    for (const auto& ports : {QStringList{}, QStringList{QStringLiteral("/dev/zorvik-no-such-port")}}) {
+        startForm(ports);
+        form->Timer3Timer();
+        EXPECT_FALSE(enabled("Button5"));
+        EXPECT_TRUE(enabled("Button8"));
+        EXPECT_TRUE(enabled("Button7"));
+        EXPECT_TRUE(enabled("Button2"));
+    }
+    sim::Faults faults;
+    faults.replyLength = 3;
+    unit.setFaults(faults);
+    startForm();
+    form->Timer3Timer();
+    EXPECT_FALSE(enabled("Button5")) << "the settings read failed";
+}
+
+TEST_F(TestCycleTest, PointsCarryTheirIndexAndTheSampleNumber) {
+    startTest();
+    for (int tick = 0; tick < 3; ++tick) {
+        form->Timer3Timer();
+    }
+    for (int line = 0; line < 4; ++line) {
+        for (const TrendSeries* series : {&chart(line)->measuredSeries(), &chart(line)->calibrationSeries()}) {
+            ASSERT_EQ(series->count(), 3);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(series->x(i), i);
+                EXPECT_EQ(series->label(i), i);
+            }
+        }
+    }
+}
+
+TEST_F(TestCycleTest, ClearingOneChartRestartsItsPointsButNotTheSampleNumbers) {
+    startForm(QStringList{});
+    control<QCheckBox>("CheckBox1")->setChecked(true);
+    for (int tick = 0; tick < 10; ++tick) {
+        form->Timer3Timer();
+    }
+    click("Button10");
+    EXPECT_EQ(chart(1)->measuredSeries().count(), 0);
+    EXPECT_EQ(chart(1)->calibrationSeries().count(), 0);
+    form->Timer3Timer();
+
+    for (const TrendSeries* series : {&chart(1)->measuredSeries(), &chart(1)->calibrationSeries()}) {
+        ASSERT_EQ(series->count(), 1);
+        EXPECT_EQ(series->x(0), 0);
+        EXPECT_EQ(series->label(0), 10);
+    }
+    for (int line : {0, 2, 3}) {
+        EXPECT_EQ(chart(line)->measuredSeries().count(), 11);
+        EXPECT_EQ(chart(line)->calibrationSeries().count(), 11);
+        EXPECT_EQ(chart(line)->measuredSeries().label(10), 10);
+    }
+}
+
+TEST_F(TestCycleTest, TheGreenSeriesFollowTheCalibrationFields) {
+    unit.setCalibration({1001, 1002, 1003, 1004});
+    startTest();
+    form->Timer3Timer();
+    setSpinValue("SpinEdit16", 2222);
+    form->Timer3Timer();
+    const std::vector<std::vector<double>> expected{{1001, 1001}, {1002, 2222}, {1003, 1003}, {1004, 1004}};
+    for (int line = 0; line < 4; ++line) {
+        const TrendSeries& series = chart(line)->calibrationSeries();
+        EXPECT_EQ((std::vector<double>{series.y(0), series.y(1)}), expected[line]) << line;
+    }
+}
+
+TEST_F(TestCycleTest, CalibrationValuesNeverReadRunAlongZero) {
+    startTest();
+    form->Timer3Timer();
+    // Without a read (no unit) the calibration fields stay 0.
+    startForm(QStringList{});
+    control<QCheckBox>("CheckBox1")->setChecked(true);
+    form->Timer3Timer();
+    for (int line = 0; line < 4; ++line) {
+        EXPECT_EQ(chart(line)->calibrationSeries().y(0), 0);
+    }
+}
+
+class LiveReadoutTest : public FormFixture {
+protected:
+    std::vector<int> poll(std::initializer_list<int> levels) {
+        std::vector<int> readout;
+        for (int level : levels) {
+            unit.scriptReply(CMD_LEVEL, bytes({level >> 8, level & 0xFF}));
+            form->Timer2Timer();
+            readout.push_back(spinValue("SpinEdit14"));
+        }
+        return readout;
+    }
+};
+
+TEST_F(LiveReadoutTest, HoldsThePeakAndLetsItFallByTenPerPoll) {
+    startForm();
+    click("Button6");
+    EXPECT_FALSE(hidden("SpinEdit14"));
+    EXPECT_EQ(poll({500, 300, 300}), (std::vector<int>{500, 490, 480}));
+    EXPECT_EQ(poll({485}), std::vector<int>{485});
+}
+
+TEST_F(LiveReadoutTest, NeverFallsBelowZeroAndLeavesOneAlone) {
+    startForm();
+    click("Button6");
+    EXPECT_EQ(poll({7, 0, 0}), (std::vector<int>{7, 0, 0}));
+    EXPECT_EQ(poll({1, 0, 0}), (std::vector<int>{1, 1, 1}));
+}
+
+TEST_F(LiveReadoutTest, ShowsAtMostTheFieldsRange) {
+    startForm();
+    click("Button6");
+    EXPECT_EQ(poll({5000}), std::vector<int>{4096});
+}
+
+TEST_F(LiveReadoutTest, TogglingRestartsFromZero) {
+    startForm();
+    click("Button6");
+    poll({800});
+    click("Button6");
+    EXPECT_TRUE(hidden("SpinEdit14"));
+    click("Button6");
+    EXPECT_EQ(poll({300}), std::vector<int>{300});
+}
+
+TEST_F(LiveReadoutTest, AShortReplyIsNoReading) {
+    startForm();
+    click("Button6");
+    poll({600});
+    // Half a reply over the last one's bytes would read 0x7F58.
+    unit.scriptReply(CMD_LEVEL, bytes({0x7F}));
+    form->Timer2Timer();
+    EXPECT_EQ(spinValue("SpinEdit14"), 600);
+}
+
+TEST_F(LiveReadoutTest, ReadAgainResetsTheHeldValue) {
+    startForm();
+    click("Button6");
+    poll({900});
+    click("Button7");
+    EXPECT_EQ(poll({200}), std::vector<int>{200});
+}
+
+}  // namespace

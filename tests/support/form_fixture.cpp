@@ -1,0 +1,35 @@
+#include "form_fixture.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "form_font.h"
+
+FormFixture::FormFixture() {
+    registerFormFont();
+    unit.setDrifting(false);
+    EXPECT_TRUE(unit.start()) << unit.errorString().toStdString();
+}
+
+TForm1& FormFixture::startForm(std::optional<QStringList> ports, zorvik::Sleeper sleep) {
+    FormOptions options;
+    options.ports = ports ? *ports : QStringList{unit.portName()};
+    options.sleep = std::move(sleep);
+    form = std::make_unique<TForm1>(options);
+    return *form;
+}
+
+QStringList FormFixture::logLines() {
+    return control<QPlainTextEdit>("Memo1")->toPlainText().split(QLatin1Char('\n'));
+}
+
+int FormFixture::spinValue(const char* name) { return control<QSpinBox>(name)->value(); }
+
+void FormFixture::setSpinValue(const char* name, int value) { control<QSpinBox>(name)->setValue(value); }
+
+bool FormFixture::enabled(const char* name) { return control<QWidget>(name)->isEnabled(); }
+
+bool FormFixture::hidden(const char* name) { return control<QWidget>(name)->isHidden(); }
+
+void FormFixture::click(const char* button) { control<QPushButton>(button)->click(); }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "qt_printers.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+
+#include "unit1.h"
+#include "unit_simulator.h"
+
+// A window started against a simulated unit on a pseudo-terminal.
+class FormFixture : public ::testing::Test {
+protected:
+    FormFixture();
+
+    // Starts the window; the unit is on the only port it scans unless `ports` says otherwise.
+    TForm1& startForm(std::optional<QStringList> ports = std::nullopt, zorvik::Sleeper sleep = {});
+
+    template <class Control>
+    Control* control(const char* name) {
+        auto* found = form->findChild<Control*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    QStringList logLines();
+    int spinValue(const char* name);
+    void setSpinValue(const char* name, int value);
+    bool enabled(const char* name);
+    bool hidden(const char* name);
+    void click(const char* button);
+
+    zorvik::sim::UnitSimulator unit;
+    std::unique_ptr<TForm1> form;
+};

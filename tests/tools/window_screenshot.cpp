@@ -1,0 +1,44 @@
+// Saves a picture of the window as an operator sees it after a read from the simulated unit and, with
+// --ticks N, after N test ticks: `window_screenshot OUT.png [--ticks N]`.
+#include <QApplication>
+#include <QCheckBox>
+#include <QCommandLineParser>
+#include <QPixmap>
+
+#include "form_font.h"
+#include "unit1.h"
+#include "unit_simulator.h"
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("PNG file to write"));
+    const QCommandLineOption ticks(QStringLiteral("ticks"), QStringLiteral("Test ticks to run first"),
+                                   QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOption(ticks);
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1) {
+        parser.showHelp(2);
+    }
+
+    zorvik::sim::UnitSimulator unit;
+    if (!unit.start()) {
+        qCritical() << "no simulated unit:" << unit.errorString();
+        return 1;
+    }
+    registerFormFont();
+    FormOptions options;
+    options.ports = QStringList{unit.portName()};
+    TForm1 form(options);
+    form.show();
+    const int tickCount = parser.value(ticks).toInt();
+    if (tickCount > 0) {
+        form.findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->setChecked(true);
+        for (int i = 0; i < tickCount; ++i) {
+            form.Timer3Timer();
+        }
+    }
+    QApplication::processEvents();
+    return form.grab().save(parser.positionalArguments().first()) ? 0 : 1;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// The lines the window writes into its log (Memo1), word for word as operators know them.
+namespace log_texts {
+
+inline const QString kFound = QStringLiteral("Найдено Устройство");
+inline const QString kReadError = QStringLiteral("Ошибка чтения");
+inline const QString kSettingsChecksumError = QStringLiteral("Ошибка контрольной суммы");
+inline const QString kPleaseWait = QStringLiteral("Ждите...");
+inline const QString kDone = QStringLiteral("Готово");
+inline const QString kWriteError = QStringLiteral("Ошибка записи");
+inline const QString kReceiveError = QStringLiteral("Ошибка приема USB");
+// Followed by the computed sum, ":" and the received sum.
+inline const QString kMeasurementChecksumError = QStringLiteral("Ошибка контрольний суммы ");
+inline const QString kNoAccessToPort = QStringLiteral("Нет доступа к порту %1");
+
+}  // namespace log_texts

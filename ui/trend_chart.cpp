@@ -1,0 +1,225 @@
+#include "trend_chart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QColor kMeasuredColor(0xFF, 0x00, 0x00);
+const QColor kCalibrationColor(0x00, 0x80, 0x00);
+constexpr double kMarkerSize = 4;
+
+constexpr int kTickLabelGap = 12;
+
+// Steps of 1, 2 and 5 times a power of ten; the next one above `step`.
+double nextReadableStep(double step) {
+    const double magnitude = std::pow(10.0, std::floor(std::log10(step)));
+    const double mantissa = step / magnitude;
+    if (mantissa < 1.5) {
+        return 2 * magnitude;
+    }
+    if (mantissa < 3.5) {
+        return 5 * magnitude;
+    }
+    return 10 * magnitude;
+}
+
+}  // namespace
+
+// The X values are point numbers; the axis shows the sample counter each point was taken at, and nothing
+// between points.
+class TrendChart::SampleLabelTicker : public QCPAxisTicker {
+public:
+    SampleLabelTicker(const TrendSeries& measured, const TrendSeries& calibration)
+        : m_measured(measured), m_calibration(calibration) {}
+
+    // Sample numbers of week-long tests are wide; the chart says how many of them fit side by side.
+    void setMaxTicks(int ticks) { m_maxTicks = std::max(ticks, 2); }
+
+protected:
+    double getTickStep(const QCPRange& range) override {
+        double step = std::max(1.0, std::floor(QCPAxisTicker::getTickStep(range)));
+        while (std::floor(range.size() / step) + 1 > m_maxTicks) {
+            step = nextReadableStep(step);
+        }
+        return step;
+    }
+
+    QString getTickLabel(double tick, const QLocale&, QChar, int) override {
+        const double index = std::round(tick);
+        if (std::abs(tick - index) > 1e-9 || index < 0) {
+            return {};
+        }
+        const int i = static_cast<int>(std::min(index, 2e9));
+        if (i < m_measured.count()) {
+            return QString::asprintf("%i", m_measured.label(i));
+        }
+        if (i < m_calibration.count()) {
+            return QString::asprintf("%i", m_calibration.label(i));
+        }
+        return {};
+    }
+
+private:
+    const TrendSeries& m_measured;
+    const TrendSeries& m_calibration;
+    int m_maxTicks = 6;
+};
+
+TrendChart::TrendChart(QWidget* parent) : QCustomPlot(parent) {
+    m_measuredGraph = addGraph();
+    m_measuredGraph->setPen(QPen(kMeasuredColor));
+    m_measuredGraph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, kMeasuredColor, kMarkerSize));
+
+    m_calibrationGraph = addGraph();
+    m_calibrationGraph->setPen(QPen(kCalibrationColor));
+    m_calibrationGraph->setLineStyle(QCPGraph::lsNone);
+    m_calibrationGraph->setScatterStyle(
+        QCPScatterStyle(QCPScatterStyle::ssSquare, kCalibrationColor, kMarkerSize));
+
+    plotLayout()->insertRow(0);
+    m_title = new QCPTextElement(this, QString());
+    plotLayout()->addElement(0, 0, m_title);
+
+    m_ticker = new SampleLabelTicker(m_measured, m_calibration);
+    xAxis->setTicker(QSharedPointer<QCPAxisTicker>(m_ticker));
+
+    setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    axisRect()->setRangeDrag(Qt::Horizontal);
+    axisRect()->setRangeZoom(Qt::Horizontal);
+    axisRect()->setRangeDragAxes(xAxis, nullptr);
+    axisRect()->setRangeZoomAxes(xAxis, nullptr);
+
+    m_measured.setChangedHandler([this] { onSeriesChanged(); });
+    m_calibration.setChangedHandler([this] { onSeriesChanged(); });
+
+    // Ranges must be settled before the layout (tick label widths set the margins); the drawn points need
+    // the axis rect's width, known only after it.
+    connect(this, &QCustomPlot::beforeReplot, this, &TrendChart::applyRanges);
+    connect(this, &QCustomPlot::afterLayout, this, &TrendChart::updateDrawnPoints);
+    connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, &TrendChart::onXRangeChanged);
+    connect(this, &QCustomPlot::mouseDoubleClick, this, &TrendChart::follow);
+}
+
+void TrendChart::setTitle(const QString& title) {
+    m_title->setText(title);
+    replot(rpQueuedReplot);
+}
+
+QString TrendChart::title() const {
+    return m_title->text();
+}
+
+void TrendChart::follow() {
+    m_following = true;
+    refresh();
+}
+
+void TrendChart::refresh(QCustomPlot::RefreshPriority priority) {
+    m_refreshQueued = false;
+    replot(priority);
+}
+
+// The form adds to all series of a tick in one go; one redraw per chart afterwards is enough.
+void TrendChart::onSeriesChanged() {
+    m_pointsDirty = true;
+    if (m_measured.count() == 0 && m_calibration.count() == 0) {
+        m_following = true;
+    }
+    if (m_refreshQueued) {
+        return;
+    }
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_refreshQueued) {
+                refresh();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TrendChart::onXRangeChanged() {
+    m_pointsDirty = true;
+    if (!m_adjustingRanges) {
+        m_following = false;
+    }
+}
+
+// Following costs O(1) from the running bounds; a zoomed view asks the pyramids for the visible stretch.
+void TrendChart::applyRanges() {
+    const int count = std::max(m_measured.count(), m_calibration.count());
+    if (count == 0) {
+        return;
+    }
+    fitTickCount();
+    m_adjustingRanges = true;
+    double lower = std::numeric_limits<double>::infinity();
+    double upper = -std::numeric_limits<double>::infinity();
+    if (m_following) {
+        setRangeAround(xAxis, 0, count - 1);
+    }
+    const QCPRange visible = xAxis->range();
+    for (const TrendSeries* series : {&m_measured, &m_calibration}) {
+        if (series->count() == 0) {
+            continue;
+        }
+        if (m_following) {
+            lower = std::min(lower, series->minY());
+            upper = std::max(upper, series->maxY());
+        } else if (const auto extent = series->extentIn(visible.lower, visible.upper)) {
+            lower = std::min(lower, extent->lower);
+            upper = std::max(upper, extent->upper);
+        }
+    }
+    if (lower <= upper) {
+        setRangeAround(yAxis, lower, upper);
+    }
+    m_adjustingRanges = false;
+}
+
+// Like QCPAxis::rescale: a single value keeps the current span, centred on it. The range is widened by
+// half a marker so that points on the edges are drawn whole.
+void TrendChart::setRangeAround(QCPAxis* axis, double lower, double upper) {
+    if (QCPRange::validRange(lower, upper)) {
+        const double pixels = axis->orientation() == Qt::Horizontal ? axisRect()->width() : axisRect()->height();
+        const double margin = kMarkerSize / 2 + 1;
+        const double pad = pixels > 2 * margin ? (upper - lower) * margin / (pixels - 2 * margin) : 0;
+        axis->setRange(lower - pad, upper + pad);
+        return;
+    }
+    const double half = axis->range().size() / 2;
+    axis->setRange(lower - half, lower + half);
+}
+
+void TrendChart::updateDrawnPoints() {
+    const int columns = std::max(1, static_cast<int>(std::lround(axisRect()->width() * devicePixelRatioF())));
+    if (!m_pointsDirty && columns == m_drawnColumns) {
+        return;
+    }
+    drawSeries(m_measured, m_measuredGraph, columns);
+    drawSeries(m_calibration, m_calibrationGraph, columns);
+    m_pointsDirty = false;
+    m_drawnColumns = columns;
+}
+
+void TrendChart::drawSeries(const TrendSeries& series, QCPGraph* graph, int columns) {
+    series.pointsToDraw(xAxis->range().lower, xAxis->range().upper, columns, m_drawBuffer);
+    QVector<QCPGraphData> data;
+    data.reserve(static_cast<qsizetype>(m_drawBuffer.size()));
+    for (const TrendSeries::Point& point : m_drawBuffer) {
+        data.append(QCPGraphData(point.x, point.y));
+    }
+    graph->data()->set(data, true);
+}
+
+// Counts with the axis rect's width of the last layout: near enough, and the layout needs the ticks first.
+void TrendChart::fitTickCount() {
+    const TrendSeries& longer = m_measured.count() >= m_calibration.count() ? m_measured : m_calibration;
+    const QFontMetrics metrics(xAxis->tickLabelFont());
+    const int widest = std::max(metrics.horizontalAdvance(QString::number(longer.label(0))),
+                                metrics.horizontalAdvance(QString::number(longer.label(longer.count() - 1))));
+    m_ticker->setMaxTicks(axisRect()->width() / (widest + kTickLabelGap));
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <qcustomplot.h>
+
+#include <vector>
+
+#include "trend_series.h"
+
+// One line's trend: the measured level and the unit's calibration value, point by point.
+// The series keep the whole history; the graphs only ever get what the chart's pixels can show.
+class TrendChart : public QCustomPlot {
+    Q_OBJECT
+public:
+    explicit TrendChart(QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    QString title() const;
+
+    // Adding to or clearing a series schedules one redraw of this chart for the next event loop pass.
+    TrendSeries& measuredSeries() { return m_measured; }
+    TrendSeries& calibrationSeries() { return m_calibration; }
+    const TrendSeries& measuredSeries() const { return m_measured; }
+    const TrendSeries& calibrationSeries() const { return m_calibration; }
+
+    QCPGraph* measuredGraph() const { return m_measuredGraph; }
+    QCPGraph* calibrationGraph() const { return m_calibrationGraph; }
+
+    // Following: the X axis covers the whole history and both axes keep up with every new point. Zooming or
+    // dragging stops it; a double click or follow() resumes it.
+    bool isFollowing() const { return m_following; }
+    void follow();
+
+    // Brings ranges and drawn points up to date and replots now, dropping a scheduled redraw.
+    void refresh(QCustomPlot::RefreshPriority priority = QCustomPlot::rpRefreshHint);
+
+private:
+    class SampleLabelTicker;
+
+    void onSeriesChanged();
+    void onXRangeChanged();
+    void applyRanges();
+    void updateDrawnPoints();
+    void drawSeries(const TrendSeries& series, QCPGraph* graph, int columns);
+    void setRangeAround(QCPAxis* axis, double lower, double upper);
+    void fitTickCount();
+
+    TrendSeries m_measured;
+    TrendSeries m_calibration;
+    QCPGraph* m_measuredGraph = nullptr;
+    QCPGraph* m_calibrationGraph = nullptr;
+    QCPTextElement* m_title = nullptr;
+    // Owned by the X axis.
+    SampleLabelTicker* m_ticker = nullptr;
+
+    bool m_following = true;
+    bool m_refreshQueued = false;
+    bool m_adjustingRanges = false;
+    bool m_pointsDirty = true;
+    int m_drawnColumns = 0;
+    std::vector<TrendSeries::Point> m_drawBuffer;
+};

@@ -1,0 +1,220 @@
+#include "trend_series.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr float kNoLower = std::numeric_limits<float>::infinity();
+constexpr float kNoUpper = -std::numeric_limits<float>::infinity();
+
+// Comparisons rather than std::min/max so that a NaN value widens nothing.
+void widen(float value, float& lower, float& upper) {
+    if (value < lower) {
+        lower = value;
+    }
+    if (value > upper) {
+        upper = value;
+    }
+}
+
+// An empty block has lower > upper (infinite both), so each bound is merged on its own side only.
+void merge(float blockLower, float blockUpper, float& lower, float& upper) {
+    if (blockLower < lower) {
+        lower = blockLower;
+    }
+    if (blockUpper > upper) {
+        upper = blockUpper;
+    }
+}
+
+}  // namespace
+
+void TrendSeries::Add(double value, int label) {
+    const float stored = static_cast<float>(value);
+    if (m_values.empty()) {
+        m_min = kNoLower;
+        m_max = kNoUpper;
+    }
+    const long long index = static_cast<long long>(m_values.size());
+    if (m_runs.empty() || static_cast<long long>(label) !=
+                              m_runs.back().firstLabel + (index - m_runs.back().firstIndex - 1) + 1) {
+        m_runs.push_back({static_cast<int>(index), label});
+    }
+    m_values.push_back(stored);
+    widen(stored, m_min, m_max);
+    summarizeTail();
+    if (m_changed) {
+        m_changed();
+    }
+}
+
+void TrendSeries::Clear() {
+    // A cleared week-long history should give its memory back, not keep the capacity.
+    std::vector<float>().swap(m_values);
+    std::vector<LabelRun>().swap(m_runs);
+    std::vector<std::vector<Block>>().swap(m_levels);
+    m_min = 0;
+    m_max = 0;
+    if (m_changed) {
+        m_changed();
+    }
+}
+
+int TrendSeries::label(int i) const {
+    const auto after = std::upper_bound(m_runs.begin(), m_runs.end(), i, [](int index, const LabelRun& run) {
+        return index < run.firstIndex;
+    });
+    const LabelRun& run = *std::prev(after);
+    return run.firstLabel + (i - run.firstIndex);
+}
+
+// Each level only records complete blocks, so a point costs one block fold per kFanOut points per level:
+// constant work on average.
+void TrendSeries::summarizeTail() {
+    if (m_values.size() % kFanOut != 0) {
+        return;
+    }
+    Block block{kNoLower, kNoUpper};
+    for (auto it = m_values.end() - kFanOut; it != m_values.end(); ++it) {
+        widen(*it, block.lower, block.upper);
+    }
+    for (std::size_t level = 0;; ++level) {
+        if (m_levels.size() == level) {
+            m_levels.emplace_back();
+        }
+        std::vector<Block>& blocks = m_levels[level];
+        blocks.push_back(block);
+        if (blocks.size() % kFanOut != 0) {
+            return;
+        }
+        block = {kNoLower, kNoUpper};
+        for (auto it = blocks.end() - kFanOut; it != blocks.end(); ++it) {
+            merge(it->lower, it->upper, block.lower, block.upper);
+        }
+    }
+}
+
+// Bounds of the points [first, end): climbs to the largest aligned block that fits and descends again near
+// the end, so a range costs O(kFanOut * levels) whatever its length.
+bool TrendSeries::accumulate(long long first, long long end, float& lower, float& upper) const {
+    lower = kNoLower;
+    upper = kNoUpper;
+    const int levels = static_cast<int>(m_levels.size());
+    int level = 0;
+    long long span = 1;
+    while (first < end) {
+        while (level < levels && first % (span * kFanOut) == 0 && first + span * kFanOut <= end) {
+            ++level;
+            span *= kFanOut;
+        }
+        while (first + span > end) {
+            --level;
+            span /= kFanOut;
+        }
+        if (level == 0) {
+            widen(m_values[static_cast<std::size_t>(first)], lower, upper);
+        } else {
+            const Block& block =
+                m_levels[static_cast<std::size_t>(level - 1)][static_cast<std::size_t>(first / span)];
+            merge(block.lower, block.upper, lower, upper);
+        }
+        first += span;
+    }
+    return lower <= upper;
+}
+
+std::optional<TrendSeries::Extent> TrendSeries::extent(int first, int last) const {
+    const long long from = std::max(first, 0);
+    const long long to = std::min(static_cast<long long>(last), static_cast<long long>(count()) - 1);
+    float lower = 0;
+    float upper = 0;
+    if (from > to || !accumulate(from, to + 1, lower, upper)) {
+        return std::nullopt;
+    }
+    return Extent{lower, upper};
+}
+
+std::optional<TrendSeries::Extent> TrendSeries::extentIn(double xLower, double xUpper) const {
+    long long first = 0;
+    long long last = 0;
+    if (!indexRange(xLower, xUpper, first, last)) {
+        return std::nullopt;
+    }
+    return extent(static_cast<int>(first), static_cast<int>(last));
+}
+
+// Indices of the points with x in [xLower, xUpper], unclipped but kept within [-2, count() + 1] so that
+// huge or infinite bounds convert safely; false for a range that is no range.
+bool TrendSeries::indexRange(double xLower, double xUpper, long long& first, long long& last) const {
+    if (std::isnan(xLower) || std::isnan(xUpper) || xLower > xUpper) {
+        return false;
+    }
+    const double low = -2.0;
+    const double high = static_cast<double>(count()) + 1.0;
+    first = static_cast<long long>(std::ceil(std::clamp(xLower, low, high)));
+    last = static_cast<long long>(std::floor(std::clamp(xUpper, low, high)));
+    return true;
+}
+
+void TrendSeries::pointsToDraw(double xLower, double xUpper, int columns, std::vector<Point>& out) const {
+    out.clear();
+    const long long n = count();
+    if (n == 0 || columns < 1) {
+        return;
+    }
+    long long first = 0;
+    long long last = 0;
+    if (!indexRange(xLower, xUpper, first, last)) {
+        return;
+    }
+    const long long visibleFirst = std::max(first, 0LL);
+    const long long visibleLast = std::min(last, n - 1);
+    const long long visible = visibleLast - visibleFirst + 1;
+
+    if (visible <= columns) {
+        const long long from = std::max(visibleFirst - 1, 0LL);
+        const long long to = std::min(visibleLast + 1, n - 1);
+        for (long long i = from; i <= to; ++i) {
+            out.push_back({static_cast<double>(i), y(static_cast<int>(i))});
+        }
+        return;
+    }
+
+    if (visibleFirst > 0) {
+        out.push_back({static_cast<double>(visibleFirst - 1), y(static_cast<int>(visibleFirst - 1))});
+    }
+    for (long long column = 0; column < columns; ++column) {
+        const long long begin = visibleFirst + column * visible / columns;
+        const long long end = visibleFirst + (column + 1) * visible / columns;
+        float lower = 0;
+        float upper = 0;
+        if (!accumulate(begin, end, lower, upper)) {
+            continue;
+        }
+        const double middle = 0.5 * static_cast<double>(begin + end - 1);
+        if (lower == upper) {
+            out.push_back({middle, lower});
+            continue;
+        }
+        // Start the column's vertical stroke at the end nearer to where the line comes from.
+        const bool fromUpper =
+            !out.empty() && std::abs(out.back().y - upper) < std::abs(out.back().y - lower);
+        out.push_back({middle, fromUpper ? upper : lower});
+        out.push_back({middle, fromUpper ? lower : upper});
+    }
+    if (visibleLast < n - 1) {
+        out.push_back({static_cast<double>(visibleLast + 1), y(static_cast<int>(visibleLast + 1))});
+    }
+}
+
+std::size_t TrendSeries::memoryBytes() const {
+    std::size_t bytes = sizeof(*this) + m_values.capacity() * sizeof(float) +
+                        m_runs.capacity() * sizeof(LabelRun) +
+                        m_levels.capacity() * sizeof(std::vector<Block>);
+    for (const std::vector<Block>& blocks : m_levels) {
+        bytes += blocks.capacity() * sizeof(Block);
+    }
+    return bytes;
+}

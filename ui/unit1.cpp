@@ -1,0 +1,150 @@
+#include "unit1.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+
+#include "log_texts.h"
+#include "port_candidates.h"
+
+using namespace zorvik;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kReReadDelay = 3000ms;
+constexpr auto kLevelPollInterval = 100ms;
+constexpr auto kTestInterval = 5000ms;
+
+}  // namespace
+
+TForm1::TForm1(FormOptions options, QWidget* parent) : QWidget(parent), m_options(std::move(options)) {
+    setupUi(this);
+    Series1 = &Chart1->measuredSeries();
+    Series2 = &Chart2->measuredSeries();
+    Series3 = &Chart3->measuredSeries();
+    Series4 = &Chart4->measuredSeries();
+    Series5 = &Chart1->calibrationSeries();
+    Series6 = &Chart2->calibrationSeries();
+    Series7 = &Chart3->calibrationSeries();
+    Series8 = &Chart4->calibrationSeries();
+    createTimers();
+    connectHandlers();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::createTimers() {
+    const auto makeTimer = [this](const char* name, std::chrono::milliseconds interval) {
+        auto* timer = new QTimer(this);
+        timer->setObjectName(QString::fromLatin1(name));
+        timer->setInterval(interval);
+        return timer;
+    };
+    Timer1 = makeTimer("Timer1", kReReadDelay);
+    Timer2 = makeTimer("Timer2", kLevelPollInterval);
+    Timer3 = makeTimer("Timer3", kTestInterval);
+    Timer3->start();
+}
+
+void TForm1::connectHandlers() {
+    const auto onClick = [this](QPushButton* button, void (TForm1::*handler)()) {
+        connect(button, &QPushButton::clicked, this, [this, handler] {
+            HandlerGate::Scope scope(m_gate);
+            (this->*handler)();
+        });
+    };
+    onClick(Button1, &TForm1::Button1Click);
+    onClick(Button2, &TForm1::Button2Click);
+    onClick(Button3, &TForm1::Button3Click);
+    onClick(Button4, &TForm1::Button4Click);
+    onClick(Button5, &TForm1::Button5Click);
+    onClick(Button7, &TForm1::Button7Click);
+    onClick(Button8, &TForm1::Button8Click);
+    onClick(Button6, &TForm1::Button6Click);
+    onClick(Button9, &TForm1::Button9Click);
+    onClick(Button10, &TForm1::Button10Click);
+    onClick(Button11, &TForm1::Button11Click);
+    onClick(Button12, &TForm1::Button12Click);
+
+    // A tick held back during another handler is dropped if that handler stopped the timer.
+    const auto onTick = [this](QTimer* timer, void (TForm1::*handler)()) {
+        connect(timer, &QTimer::timeout, this, [this, timer, handler] {
+            m_gate.deliver(timer, [this, timer, handler] {
+                if (timer->isActive()) {
+                    (this->*handler)();
+                }
+            });
+        });
+    };
+    onTick(Timer1, &TForm1::Timer1Timer);
+    onTick(Timer2, &TForm1::Timer2Timer);
+    onTick(Timer3, &TForm1::Timer3Timer);
+
+    connect(TrackBar1, &QSlider::valueChanged, this, [this] {
+        HandlerGate::Scope scope(m_gate);
+        TrackBar1Change();
+    });
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // A window-manager close during a handler's wait would pull the form from under that handler.
+    if (m_gate.waiting()) {
+        event->ignore();
+        m_gate.deliver(this, [this] { close(); });
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TForm1::Sleep(std::chrono::milliseconds duration) {
+    if (m_options.sleep) {
+        m_options.sleep(duration);
+    } else {
+        m_gate.wait(duration);
+    }
+}
+
+void TForm1::log(const QString& line) { Memo1->appendPlainText(line); }
+
+QStringList TForm1::candidatePorts() const {
+    return m_options.ports ? *m_options.ports : systemCandidatePorts();
+}
+
+void TForm1::FormCreate() {
+    HandlerGate::Scope scope(m_gate);
+    Scanport();
+}
+
+void TForm1::Scanport() {
+    CleanALL();
+    m_link.close();
+    Button5->setEnabled(false);
+    Discovery discovery(m_link, [this](std::chrono::milliseconds d) { Sleep(d); },
+                        [this](const QString& line) { log(line); });
+    const ScanResult result = discovery.scan(candidatePorts());
+    if (!result.found) {
+        for (const QString& port : result.refused) {
+            log(log_texts::kNoAccessToPort.arg(port));
+        }
+        return;
+    }
+    Memo1->clear();
+    log(log_texts::kFound);
+    readSettings(SettingsRead::First);
+}
+
+void TForm1::CleanALL() {
+    for (SpinEdit* field : {SpinEdit1, SpinEdit2, SpinEdit3, SpinEdit4, SpinEdit5, SpinEdit6, SpinEdit7,
+                            SpinEdit8, SpinEdit9, SpinEdit10, SpinEdit11, SpinEdit12, SpinEdit13}) {
+        field->setValue(0);
+    }
+    m_settingsLoaded = false;
+}
+
+void TForm1::Button1Click() { Scanport(); }
+
+void TForm1::Button2Click() {
+    m_link.SendCommand(CMD_RELEASE);
+    close();
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "discovery.h"
+#include "handler_gate.h"
+#include "protocol.h"
+#include "serial_link.h"
+#include "ui_Unit1.h"
+
+class QTimer;
+class TrendSeries;
+
+struct FormOptions {
+    // Ports to scan, in this order; the system's serial ports when absent.
+    std::optional<QStringList> ports;
+    // Replaces the handlers' waits (tests); by default they wait with the window painting.
+    zorvik::Sleeper sleep;
+};
+
+// The configurator's one window. Handlers are named after their control and event; each exchange with
+// the unit runs synchronously inside the handler that needs it.
+class TForm1 : public QWidget, private Ui::TForm1 {
+    Q_OBJECT
+public:
+    explicit TForm1(FormOptions options = {}, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    void Scanport();
+    void CleanALL();
+
+    void FormCreate();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button7Click();
+    void Button8Click();
+    void TrackBar1Change();
+    void Timer1Timer();
+    void Timer3Timer();
+    void Button9Click();
+    void Button10Click();
+    void Button11Click();
+    void Button12Click();
+    void Button6Click();
+    void Timer2Timer();
+
+    zorvik::SerialLink& link() { return m_link; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    enum class SettingsRead { First, Again };
+
+    void createTimers();
+    void connectHandlers();
+    void Sleep(std::chrono::milliseconds duration);
+    void log(const QString& line);
+    QStringList candidatePorts() const;
+
+    void readSettings(SettingsRead kind);
+    void showSettings(const zorvik::SettingsReply& reply, SettingsRead kind);
+    zorvik::UnitSettings settingsFromFields() const;
+    void setSettingsFieldsVisible(bool visible);
+
+    using LineValues = std::array<int, zorvik::kLineCount>;
+    LineValues measureLevels();
+    void showMeasurement(const LineValues& values);
+
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    QTimer* Timer3 = nullptr;
+    TrendSeries* Series1 = nullptr;
+    TrendSeries* Series2 = nullptr;
+    TrendSeries* Series3 = nullptr;
+    TrendSeries* Series4 = nullptr;
+    TrendSeries* Series5 = nullptr;
+    TrendSeries* Series6 = nullptr;
+    TrendSeries* Series7 = nullptr;
+    TrendSeries* Series8 = nullptr;
+
+    FormOptions m_options;
+    HandlerGate m_gate;
+    zorvik::SerialLink m_link;
+    LineValues LastGood{};
+    std::int32_t SampleCounter = 0;
+    std::uint32_t PeakLevel = 0;
+    // "Запись" may only send values that came from the unit, never the blanked fields.
+    bool m_settingsLoaded = false;
+    bool m_writeFailed = false;
+};

@@ -1,0 +1,120 @@
+#include <QTimer>
+
+#include "log_texts.h"
+#include "trend_series.h"
+#include "unit1.h"
+
+using namespace zorvik;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kMeasureDoneDelay = 100ms;
+// How far the held live level falls per poll once the level drops.
+constexpr std::uint32_t kPeakDecay = 10;
+
+}  // namespace
+
+void TForm1::Timer3Timer() {
+    const std::initializer_list<QPushButton*> lockedDuringTest{Button5, Button8, Button7, Button2};
+    if (!CheckBox1->isChecked()) {
+        for (QPushButton* button : lockedDuringTest) {
+            button->setEnabled(true);
+        }
+        // Writing blanked fields would wipe the unit's settings.
+        Button5->setEnabled(m_settingsLoaded);
+        return;
+    }
+    for (QPushButton* button : lockedDuringTest) {
+        button->setEnabled(false);
+    }
+    const LineValues values = measureLevels();
+    showMeasurement(values);
+    ++SampleCounter;
+    LastGood = values;
+    Sleep(kMeasureDoneDelay);
+    m_link.SendCommand(CMD_MEASURE_DONE);
+}
+
+// The levels of a frame that passed its checks; the last good ones where it did not.
+TForm1::LineValues TForm1::measureLevels() {
+    m_link.SendCommand(CMD_MEASURE);
+    if (m_link.ReadReply(kMeasurementFrameSize) != kMeasurementFrameSize) {
+        // Whatever else the buffer holds is left from earlier exchanges, not a measurement.
+        log(log_texts::kReceiveError);
+        return LastGood;
+    }
+    const MeasurementFrame frame = decodeMeasurementFrame(m_link.IoBuffer.data());
+    if (!frame.checksumMatches()) {
+        log(log_texts::kMeasurementChecksumError + QString::number(frame.computedChecksum) + QLatin1Char(':') +
+            QString::number(frame.checksum));
+        return LastGood;
+    }
+    LineValues values{};
+    for (int line = 0; line < kLineCount; ++line) {
+        values[line] = frame.level[line] > kMaxPlausibleLevel ? LastGood[line] : frame.level[line];
+    }
+    return values;
+}
+
+void TForm1::showMeasurement(const LineValues& values) {
+    const std::array<SpinEdit*, kLineCount> measurementFields{SpinEdit19, SpinEdit20, SpinEdit21, SpinEdit22};
+    const std::array<SpinEdit*, kLineCount> calibrationFields{SpinEdit15, SpinEdit16, SpinEdit17, SpinEdit18};
+    const std::array<TrendSeries*, kLineCount> measuredSeries{Series1, Series2, Series3, Series4};
+    const std::array<TrendSeries*, kLineCount> calibrationSeries{Series5, Series6, Series7, Series8};
+    for (int line = 0; line < kLineCount; ++line) {
+        measurementFields[line]->setValue(values[line]);
+    }
+    // Chart values go through single precision, as the charts store them.
+    for (int line = 0; line < kLineCount; ++line) {
+        measuredSeries[line]->Add(static_cast<float>(values[line]), SampleCounter);
+    }
+    for (int line = 0; line < kLineCount; ++line) {
+        calibrationSeries[line]->Add(static_cast<float>(calibrationFields[line]->value()), SampleCounter);
+    }
+}
+
+void TForm1::Button9Click() {
+    Series1->Clear();
+    Series5->Clear();
+}
+
+void TForm1::Button10Click() {
+    Series2->Clear();
+    Series6->Clear();
+}
+
+void TForm1::Button11Click() {
+    Series3->Clear();
+    Series7->Clear();
+}
+
+void TForm1::Button12Click() {
+    Series4->Clear();
+    Series8->Clear();
+}
+
+void TForm1::Button6Click() {
+    PeakLevel = 0;
+    const bool switchingOn = SpinEdit14->isHidden();
+    SpinEdit14->setVisible(switchingOn);
+    if (switchingOn) {
+        Timer2->start();
+    } else {
+        Timer2->stop();
+    }
+}
+
+void TForm1::Timer2Timer() {
+    m_link.SendCommand(CMD_LEVEL);
+    // A short reply is no reading: the buffer holds bytes of some earlier exchange.
+    if (m_link.ReadReply(kLevelReplySize) == kLevelReplySize) {
+        const std::uint32_t level = decodeLevelReply(m_link.IoBuffer.data());
+        if (level > PeakLevel) {
+            PeakLevel = level;
+        } else if (PeakLevel > 1) {
+            PeakLevel = PeakLevel > kPeakDecay ? PeakLevel - kPeakDecay : 0;
+        }
+    }
+    SpinEdit14->setValue(static_cast<int>(PeakLevel));
+}
