@@ -33,7 +33,7 @@ StartOptions parseOptions(const ConfiguratorApplication& app) {
     StartOptions options;
     options.demo = parser.isSet(demo);
     if (parser.isSet(port)) {
-        options.form.ports = parser.values(port);
+        options.form.ports = [ports = parser.values(port)] { return ports; };
     }
     return options;
 }
@@ -46,7 +46,7 @@ int run(ConfiguratorApplication& app) {
         if (!demoUnit->start()) {
             throw std::runtime_error("cannot start the simulated unit: " + demoUnit->errorString().toStdString());
         }
-        options.form.ports = QStringList{demoUnit->portName()};
+        options.form.ports = [unit = demoUnit.get()] { return QStringList{unit->portName()}; };
     }
     registerFormFont();
     TForm1 form(options.form);

@@ -232,6 +232,23 @@ TEST_F(FormSettingsTest, AWriteThatDidNotGoOutSaysSo) {
     EXPECT_TRUE(enabled("Button1"));
 }
 
+TEST_F(FormSettingsTest, APulledCableFailsLikeAClosedLinkUntilReadFindsTheUnitAgain) {
+    startForm();
+    unit.unplug();
+
+    click("Button7");
+    EXPECT_EQ(logLines().last(), "Ошибка чтения");
+    EXPECT_FALSE(form->link().isOpen());
+    click("Button7");
+    EXPECT_EQ(logLines().mid(logLines().size() - 2), (QStringList{kFound, "Ошибка чтения"}));
+
+    ASSERT_TRUE(unit.replug());
+    click("Button1");
+    EXPECT_EQ(logLines(), QStringList{kFound});
+    EXPECT_TRUE(enabled("Button5"));
+    EXPECT_EQ(form->link().portName(), unit.portName());
+}
+
 TEST_F(FormSettingsTest, CalibrationRunsTheBarForThirtySeconds) {
     std::vector<std::chrono::milliseconds> sleeps;
     std::vector<int> positionsDuringSleeps;

@@ -108,7 +108,7 @@ void TForm1::Sleep(std::chrono::milliseconds duration) {
 void TForm1::log(const QString& line) { Memo1->appendPlainText(line); }
 
 QStringList TForm1::candidatePorts() const {
-    return m_options.ports ? *m_options.ports : systemCandidatePorts();
+    return m_options.ports ? m_options.ports() : systemCandidatePorts();
 }
 
 void TForm1::FormCreate() {

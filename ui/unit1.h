@@ -5,7 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <optional>
+#include <functional>
 
 #include "discovery.h"
 #include "handler_gate.h"
@@ -17,8 +17,9 @@ class QTimer;
 class TrendSeries;
 
 struct FormOptions {
-    // Ports to scan, in this order; the system's serial ports when absent.
-    std::optional<QStringList> ports;
+    // The ports each scan tries, in this order, asked anew at every scan (a unit may come back under
+    // another name); the system's serial ports when not set.
+    std::function<QStringList()> ports;
     // Replaces the handlers' waits (tests); by default they wait with the window painting.
     zorvik::Sleeper sleep;
 };

@@ -14,7 +14,11 @@ FormFixture::FormFixture() {
 
 TForm1& FormFixture::startForm(std::optional<QStringList> ports, zorvik::Sleeper sleep) {
     FormOptions options;
-    options.ports = ports ? *ports : QStringList{unit.portName()};
+    if (ports) {
+        options.ports = [ports = *ports] { return ports; };
+    } else {
+        options.ports = [this] { return QStringList{unit.portName()}; };
+    }
     options.sleep = std::move(sleep);
     form = std::make_unique<TForm1>(options);
     return *form;

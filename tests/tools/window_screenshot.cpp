@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     }
     registerFormFont();
     FormOptions options;
-    options.ports = QStringList{unit.portName()};
+    options.ports = [&unit] { return QStringList{unit.portName()}; };
     TForm1 form(options);
     form.show();
     const int tickCount = parser.value(ticks).toInt();
