@@ -7,15 +7,9 @@
 #include <cstdint>
 #include <memory>
 
-class QSerialPort;
+#include "port_transport.h"
 
 namespace zorvik {
-
-enum class OpenResult {
-    Opened,
-    Failed,            // absent, held by another program, or not a serial port
-    PermissionDenied,  // exists, but this user may not open it
-};
 
 // The one serial connection to the unit and the buffer every reply lands in. Replies are read into
 // IoBuffer from byte 0 and stay there until the next exchange overwrites them. When the link is closed,
@@ -25,9 +19,9 @@ class SerialLink {
 public:
     static constexpr std::size_t kIoBufferSize = 512;
     static constexpr std::chrono::milliseconds kReadTimePerByte{10};
-    static constexpr std::int32_t kBaudRate = 115200;
 
-    SerialLink();
+    // Ports are opened through `transports` (serial ports when not given).
+    explicit SerialLink(TransportFactory transports = {});
     ~SerialLink();
     SerialLink(const SerialLink&) = delete;
     SerialLink& operator=(const SerialLink&) = delete;
@@ -56,10 +50,10 @@ public:
 
 private:
     std::uint32_t writeBytes(const std::uint8_t* data, std::size_t count);
-    void discardInput();
     void dropVanishedPort(const char* during);
 
-    std::unique_ptr<QSerialPort> m_port;
+    TransportFactory m_transports;
+    std::unique_ptr<PortTransport> m_port;
     QString m_portName;
 };
 

@@ -17,7 +17,8 @@ constexpr auto kTestInterval = 5000ms;
 
 }  // namespace
 
-TForm1::TForm1(FormOptions options, QWidget* parent) : QWidget(parent), m_options(std::move(options)) {
+TForm1::TForm1(FormOptions options, QWidget* parent)
+    : QWidget(parent), m_options(std::move(options)), m_link(m_options.transports) {
     setupUi(this);
     Series1 = &Chart1->measuredSeries();
     Series2 = &Chart2->measuredSeries();

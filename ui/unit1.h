@@ -22,6 +22,8 @@ struct FormOptions {
     std::function<QStringList()> ports;
     // Replaces the handlers' waits (tests); by default they wait with the window painting.
     zorvik::Sleeper sleep;
+    // Opens ports some other way than as serial ports (tests).
+    zorvik::TransportFactory transports;
 };
 
 // The configurator's one window. Handlers are named after their control and event; each exchange with

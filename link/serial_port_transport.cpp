@@ -1,0 +1,108 @@
+#include "serial_port_transport.h"
+
+#include <QSerialPort>
+#include <chrono>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+#include "link_logging.h"
+
+namespace zorvik {
+namespace {
+
+constexpr qint32 kBaudRate = 115200;
+// A byte at 115200 baud takes under 0.1 ms; a write that has not left after this has failed.
+constexpr std::chrono::milliseconds kWriteTimeout{500};
+
+// Qt reports a port held through its lock file the same way as one the user may not open; only the
+// latter is worth telling the operator about.
+bool userMayNotOpen(const QString& name) {
+#ifdef Q_OS_UNIX
+    const QString path = name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
+    return ::access(path.toLocal8Bit().constData(), R_OK | W_OK) != 0 && errno == EACCES;
+#else
+    Q_UNUSED(name);
+    return false;
+#endif
+}
+
+// A vanished port shows as a failed wait whose error is not a time-out (Qt 6.4 reports a ReadError).
+bool gone(const QSerialPort& port) {
+    return port.error() != QSerialPort::NoError && port.error() != QSerialPort::TimeoutError;
+}
+
+}  // namespace
+
+SerialPortTransport::SerialPortTransport() : m_port(std::make_unique<QSerialPort>()) {}
+
+SerialPortTransport::~SerialPortTransport() = default;
+
+OpenResult SerialPortTransport::open(const QString& name) {
+    m_port->setPortName(name);
+    // QSerialPort takes the port's lock file and TIOCEXCL: a port another program holds fails here.
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        qCDebug(lcLink) << "cannot open" << name << m_port->error() << m_port->errorString();
+        return m_port->error() == QSerialPort::PermissionError && userMayNotOpen(name)
+                   ? OpenResult::PermissionDenied
+                   : OpenResult::Failed;
+    }
+    const bool configured = m_port->setBaudRate(kBaudRate) && m_port->setDataBits(QSerialPort::Data8) &&
+                            m_port->setParity(QSerialPort::NoParity) &&
+                            m_port->setStopBits(QSerialPort::OneStop) &&
+                            m_port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!configured) {
+        qCDebug(lcLink) << "cannot configure" << name << m_port->errorString();
+        m_port->close();
+        return OpenResult::Failed;
+    }
+    return OpenResult::Opened;
+}
+
+std::optional<std::size_t> SerialPortTransport::read(std::uint8_t* into, std::size_t max,
+                                                     QDeadlineTimer deadline) {
+    char* target = reinterpret_cast<char*>(into);
+    qint64 got = m_port->read(target, static_cast<qint64>(max));
+    if (got == 0 && !deadline.hasExpired()) {
+        m_port->clearError();
+        if (!m_port->waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+            return gone(*m_port) ? std::nullopt : std::optional<std::size_t>(0);
+        }
+        got = m_port->read(target, static_cast<qint64>(max));
+    }
+    if (got < 0 || !m_port->isOpen()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(got);
+}
+
+bool SerialPortTransport::write(const std::uint8_t* data, std::size_t count) {
+    if (m_port->write(reinterpret_cast<const char*>(data), static_cast<qint64>(count)) !=
+        static_cast<qint64>(count)) {
+        return false;
+    }
+    while (m_port->bytesToWrite() > 0) {
+        if (!m_port->waitForBytesWritten(static_cast<int>(kWriteTimeout.count()))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void SerialPortTransport::discardInput() {
+    m_port->clear(QSerialPort::Input);
+    // Qt's own read buffer may still hold bytes that arrived while events were processed.
+    const QByteArray stale = m_port->readAll();
+    if (!stale.isEmpty()) {
+        qCDebug(lcLink) << "dropped stale input:" << stale.toHex(' ');
+    }
+}
+
+QString SerialPortTransport::errorString() const {
+    return m_port->errorString();
+}
+
+}  // namespace zorvik
