@@ -144,6 +144,8 @@ std::array<std::uint8_t, kMeasurementFrameSize> encodeMeasurementFrame(const Lin
     return bytes;
 }
 
-std::uint16_t decodeLevelReply(const std::uint8_t* bytes) { return decodeWord(bytes, 0); }
+std::uint16_t decodeLevelReply(const std::uint8_t* bytes) {
+    return decodeWord(bytes, 0);
+}
 
 }  // namespace zorvik

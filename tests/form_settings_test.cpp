@@ -204,7 +204,8 @@ TEST_F(FormSettingsTest, WriteSendsTheBlockReleasesAndReReadsThreeSecondsLater) 
 
     form->Timer1Timer();
 
-    EXPECT_EQ(logLines(), QStringList{kFound}) << "the re-read found the unit and cleared the log";
+    EXPECT_EQ(logLines(), (QStringList{kFound, "Настройки проверены"}))
+        << "the re-read found the unit, cleared the log and found what was written";
     EXPECT_EQ(spinValue("SpinEdit1"), 300);
     EXPECT_EQ(spinValue("SpinEdit2"), 0);
     EXPECT_EQ(unit.settings().frequencyCode, 10);

@@ -16,4 +16,14 @@ inline const QString kReceiveError = QStringLiteral("Ошибка приема U
 inline const QString kMeasurementChecksumError = QStringLiteral("Ошибка контрольний суммы ");
 inline const QString kNoAccessToPort = QStringLiteral("Нет доступа к порту %1");
 
+inline const QString kSettingsVerified = QStringLiteral("Настройки проверены");
+inline const QString kSettingsNotKept = QStringLiteral("Не все настройки сохранены");
+// The setting, what was written and what the unit holds now.
+inline const QString kSettingDifference = QStringLiteral("%1: записано %2, в блоке %3");
+inline const QString kSettingsSaved = QStringLiteral("Настройки сохранены: %1");
+inline const QString kSettingsLoaded = QStringLiteral("Настройки загружены: %1");
+inline const QString kSettingsFileError = QStringLiteral("Ошибка файла настроек: %1");
+inline const QString kChartSaved = QStringLiteral("График сохранён: %1");
+inline const QString kChartSaveError = QStringLiteral("Ошибка сохранения графика: %1");
+
 }  // namespace log_texts

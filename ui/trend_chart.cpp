@@ -1,5 +1,7 @@
 #include "trend_chart.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -149,6 +151,13 @@ void TrendChart::onXRangeChanged() {
 }
 
 // Following costs O(1) from the running bounds; a zoomed view asks the pyramids for the visible stretch.
+void TrendChart::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Сохранить CSV…"), this, &TrendChart::saveCsvRequested);
+    menu.addAction(QStringLiteral("Сохранить PNG…"), this, &TrendChart::savePngRequested);
+    menu.exec(event->globalPos());
+}
+
 void TrendChart::applyRanges() {
     const int count = std::max(m_measured.count(), m_calibration.count());
     if (count == 0) {
@@ -184,7 +193,8 @@ void TrendChart::applyRanges() {
 // half a marker so that points on the edges are drawn whole.
 void TrendChart::setRangeAround(QCPAxis* axis, double lower, double upper) {
     if (QCPRange::validRange(lower, upper)) {
-        const double pixels = axis->orientation() == Qt::Horizontal ? axisRect()->width() : axisRect()->height();
+        const double pixels =
+            axis->orientation() == Qt::Horizontal ? axisRect()->width() : axisRect()->height();
         const double margin = kMarkerSize / 2 + 1;
         const double pad = pixels > 2 * margin ? (upper - lower) * margin / (pixels - 2 * margin) : 0;
         axis->setRange(lower - pad, upper + pad);

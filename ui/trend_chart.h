@@ -33,6 +33,14 @@ public:
     // Brings ranges and drawn points up to date and replots now, dropping a scheduled redraw.
     void refresh(QCustomPlot::RefreshPriority priority = QCustomPlot::rpRefreshHint);
 
+signals:
+    // From the chart's context menu; the window asks where to and writes the file.
+    void saveCsvRequested();
+    void savePngRequested();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
     class SampleLabelTicker;
 

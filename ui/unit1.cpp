@@ -1,6 +1,7 @@
 #include "unit1.h"
 
 #include <QCloseEvent>
+#include <QShortcut>
 #include <QTimer>
 
 #include "log_texts.h"
@@ -82,6 +83,18 @@ void TForm1::connectHandlers() {
     onTick(Timer2, &TForm1::Timer2Timer);
     onTick(Timer3, &TForm1::Timer3Timer);
 
+    // File handlers talk to no unit: the test cycle may go on while their dialogs are open.
+    connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this,
+            &TForm1::saveSettingsToFile);
+    connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this,
+            &TForm1::loadSettingsFromFile);
+    for (TrendChart* chart : {Chart1, Chart2, Chart3, Chart4}) {
+        connect(chart, &TrendChart::saveCsvRequested, this,
+                [this, chart] { saveChart(chart, FileChoice::SaveChartCsv); });
+        connect(chart, &TrendChart::savePngRequested, this,
+                [this, chart] { saveChart(chart, FileChoice::SaveChartPng); });
+    }
+
     connect(TrackBar1, &QSlider::valueChanged, this, [this] {
         HandlerGate::Scope scope(m_gate);
         TrackBar1Change();
@@ -106,7 +119,9 @@ void TForm1::Sleep(std::chrono::milliseconds duration) {
     }
 }
 
-void TForm1::log(const QString& line) { Memo1->appendPlainText(line); }
+void TForm1::log(const QString& line) {
+    Memo1->appendPlainText(line);
+}
 
 QStringList TForm1::candidatePorts() const {
     return m_options.ports ? m_options.ports() : systemCandidatePorts();
@@ -121,8 +136,9 @@ void TForm1::Scanport() {
     CleanALL();
     m_link.close();
     Button5->setEnabled(false);
-    Discovery discovery(m_link, [this](std::chrono::milliseconds d) { Sleep(d); },
-                        [this](const QString& line) { log(line); });
+    Discovery discovery(
+        m_link, [this](std::chrono::milliseconds d) { Sleep(d); },
+        [this](const QString& line) { log(line); });
     const ScanResult result = discovery.scan(candidatePorts());
     if (!result.found) {
         for (const QString& port : result.refused) {
@@ -141,9 +157,12 @@ void TForm1::CleanALL() {
         field->setValue(0);
     }
     m_settingsLoaded = false;
+    m_heldByUnit.reset();
 }
 
-void TForm1::Button1Click() { Scanport(); }
+void TForm1::Button1Click() {
+    Scanport();
+}
 
 void TForm1::Button2Click() {
     m_link.SendCommand(CMD_RELEASE);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "discovery.h"
 #include "handler_gate.h"
@@ -16,6 +17,10 @@
 class QTimer;
 class TrendSeries;
 
+enum class FileChoice { OpenSettings, SaveSettings, SaveChartCsv, SaveChartPng };
+// Asks the operator for a file; an empty name means they cancelled.
+using FileChooser = std::function<QString(QWidget* parent, FileChoice choice)>;
+
 struct FormOptions {
     // The ports each scan tries, in this order, asked anew at every scan (a unit may come back under
     // another name); the system's serial ports when not set.
@@ -24,6 +29,8 @@ struct FormOptions {
     zorvik::Sleeper sleep;
     // Opens ports some other way than as serial ports (tests).
     zorvik::TransportFactory transports;
+    // Replaces the standard file dialogs (tests).
+    FileChooser chooseFile;
 };
 
 // The configurator's one window. Handlers are named after their control and event; each exchange with
@@ -55,6 +62,10 @@ public:
     void Button6Click();
     void Timer2Timer();
 
+    // Ctrl+S and Ctrl+O.
+    void saveSettingsToFile();
+    void loadSettingsFromFile();
+
     zorvik::SerialLink& link() { return m_link; }
 
 protected:
@@ -73,6 +84,11 @@ private:
     void showSettings(const zorvik::SettingsReply& reply, SettingsRead kind);
     zorvik::UnitSettings settingsFromFields() const;
     void setSettingsFieldsVisible(bool visible);
+
+    void verifyWrite(const zorvik::UnitSettings& written);
+    void showSettingsFields(const zorvik::UnitSettings& settings);
+    QString chooseFile(FileChoice choice);
+    void saveChart(TrendChart* chart, FileChoice choice);
 
     using LineValues = std::array<int, zorvik::kLineCount>;
     LineValues measureLevels();
@@ -99,4 +115,7 @@ private:
     // "Запись" may only send values that came from the unit, never the blanked fields.
     bool m_settingsLoaded = false;
     bool m_writeFailed = false;
+    // What the last accepted read found in the unit, and what the last write sent, for checking the write.
+    std::optional<zorvik::UnitSettings> m_heldByUnit;
+    std::optional<zorvik::UnitSettings> m_written;
 };

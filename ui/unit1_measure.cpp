@@ -46,8 +46,8 @@ TForm1::LineValues TForm1::measureLevels() {
     }
     const MeasurementFrame frame = decodeMeasurementFrame(m_link.IoBuffer.data());
     if (!frame.checksumMatches()) {
-        log(log_texts::kMeasurementChecksumError + QString::number(frame.computedChecksum) + QLatin1Char(':') +
-            QString::number(frame.checksum));
+        log(log_texts::kMeasurementChecksumError + QString::number(frame.computedChecksum) +
+            QLatin1Char(':') + QString::number(frame.checksum));
         return LastGood;
     }
     LineValues values{};

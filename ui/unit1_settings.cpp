@@ -2,6 +2,8 @@
 #include <QTimer>
 
 #include "log_texts.h"
+#include "settings_diff.h"
+#include "settings_file.h"
 #include "unit1.h"
 
 using namespace zorvik;
@@ -19,6 +21,29 @@ QString frequencyReadout(int position) {
     const float reciprocal = 1.0f / static_cast<float>(position * 0.1 + 1.0);
     const float frequency = 100.0f * reciprocal;
     return QLocale().toString(static_cast<double>(frequency), 'g', 15);
+}
+
+// How the window names a setting: its line and its label.
+QString settingDescription(SettingsField field, int line) {
+    QString label;
+    switch (field) {
+        case SettingsField::Range:
+            label = QStringLiteral("Диапазон контроля");
+            break;
+        case SettingsField::ErrorDuration:
+            label = QStringLiteral("Длительность ошибки");
+            break;
+        case SettingsField::ShortCircuit:
+            label = QStringLiteral("КЗ линии");
+            break;
+        case SettingsField::FrequencyCode:
+            return QStringLiteral("Частота контроля");
+        case SettingsField::IntervalMinutes:
+            return QStringLiteral("Интервал измерения (Мин)");
+        case SettingsField::ControlDisabled:
+            return QStringLiteral("Контроль отключён");
+    }
+    return QStringLiteral("Линия%1, %2").arg(line).arg(label);
 }
 
 }  // namespace
@@ -47,8 +72,22 @@ void TForm1::readSettings(SettingsRead kind) {
 }
 
 void TForm1::showSettings(const SettingsReply& reply, SettingsRead kind) {
-    const UnitSettings& settings = reply.settings;
     setSettingsFieldsVisible(true);
+    showSettingsFields(reply.settings);
+    const std::array<SpinEdit*, kLineCount> calibrationFields{SpinEdit15, SpinEdit16, SpinEdit17, SpinEdit18};
+    for (int line = 0; line < kLineCount; ++line) {
+        calibrationFields[line]->setValue(reply.calibration[line]);
+    }
+    if (kind == SettingsRead::First) {
+        CheckBox2->setChecked(reply.settings.controlDisabled);
+    }
+    m_heldByUnit = reply.settings;
+    m_settingsLoaded = true;
+    Button5->setEnabled(true);
+}
+
+// The order is the unit's: interval, frequency, then line by line range, error duration, short circuit.
+void TForm1::showSettingsFields(const UnitSettings& settings) {
     SpinEdit1->setValue(settings.intervalMinutes);
     TrackBar1->setValue(settings.frequencyCode);
     const std::array<std::array<SpinEdit*, 3>, kLineCount> lineFields{{{SpinEdit2, SpinEdit3, SpinEdit4},
@@ -60,15 +99,6 @@ void TForm1::showSettings(const SettingsReply& reply, SettingsRead kind) {
         lineFields[line][1]->setValue(settings.errorDuration[line]);
         lineFields[line][2]->setValue(settings.shortCircuit[line]);
     }
-    const std::array<SpinEdit*, kLineCount> calibrationFields{SpinEdit15, SpinEdit16, SpinEdit17, SpinEdit18};
-    for (int line = 0; line < kLineCount; ++line) {
-        calibrationFields[line]->setValue(reply.calibration[line]);
-    }
-    if (kind == SettingsRead::First) {
-        CheckBox2->setChecked(settings.controlDisabled);
-    }
-    m_settingsLoaded = true;
-    Button5->setEnabled(true);
 }
 
 UnitSettings TForm1::settingsFromFields() const {
@@ -97,11 +127,17 @@ void TForm1::Button7Click() {
     readSettings(SettingsRead::Again);
 }
 
-void TForm1::TrackBar1Change() { Edit1->setText(frequencyReadout(TrackBar1->value())); }
+void TForm1::TrackBar1Change() {
+    Edit1->setText(frequencyReadout(TrackBar1->value()));
+}
 
-void TForm1::Button3Click() { TrackBar1->setValue(TrackBar1->value() + 1); }
+void TForm1::Button3Click() {
+    TrackBar1->setValue(TrackBar1->value() + 1);
+}
 
-void TForm1::Button4Click() { TrackBar1->setValue(TrackBar1->value() - 1); }
+void TForm1::Button4Click() {
+    TrackBar1->setValue(TrackBar1->value() - 1);
+}
 
 void TForm1::Button5Click() {
     log(log_texts::kPleaseWait);
@@ -109,7 +145,8 @@ void TForm1::Button5Click() {
     m_link.SendCommand(CMD_WRITE_SETTINGS);
     const bool commandSent = m_link.BytesWritten == 1;
     Button5->setEnabled(false);
-    encodeSettingsBlock(settingsFromFields(), m_link.IoBuffer.data());
+    m_written = settingsFromFields();
+    encodeSettingsBlock(*m_written, m_link.IoBuffer.data());
     const bool blockSent = m_link.WriteBuffer(kSettingsBlockSize) == kSettingsBlockSize;
     Sleep(kCommandSettle);
     m_link.SendCommand(CMD_RELEASE);
@@ -123,6 +160,30 @@ void TForm1::Timer1Timer() {
     log(m_writeFailed ? log_texts::kWriteError : log_texts::kDone);
     Button1->click();
     Timer1->stop();
+    if (m_written) {
+        verifyWrite(*m_written);
+        m_written.reset();
+    }
+}
+
+// Compares what the re-read found with what was written, as the fields would show it. Without an
+// accepted re-read there is nothing to compare; the log already says why.
+void TForm1::verifyWrite(const UnitSettings& written) {
+    if (!m_heldByUnit) {
+        return;
+    }
+    const std::vector<SettingDifference> differences =
+        compareSettings(written, clampedToEditableRange(*m_heldByUnit));
+    if (differences.empty()) {
+        log(log_texts::kSettingsVerified);
+        return;
+    }
+    log(log_texts::kSettingsNotKept);
+    for (const SettingDifference& difference : differences) {
+        log(log_texts::kSettingDifference.arg(settingDescription(difference.field, difference.line))
+                .arg(difference.written)
+                .arg(difference.held));
+    }
 }
 
 void TForm1::Button8Click() {

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "cli_options.h"
+#include "exit_codes.h"
+
+ExitCode runCalibrate(const CliOptions& options);

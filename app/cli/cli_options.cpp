@@ -1,0 +1,153 @@
+#include "cli_options.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cmath>
+#include <map>
+
+namespace {
+
+const QString kDescription = QStringLiteral(
+    "Configures a four-line monitoring unit over a serial port.\n"
+    "\n"
+    "Commands:\n"
+    "  scan         Print the port where the unit answers.\n"
+    "  read         Print the unit's settings, calibration values and control flag\n"
+    "               (--json: as a settings file).\n"
+    "  write FILE   Check FILE completely, write its settings to the unit, wait for\n"
+    "               the unit to store them, read them back and compare.\n"
+    "  calibrate    Start the unit's calibration and wait the 30 s it takes.\n"
+    "  measure      Print measurements of the four lines, one line per sample.\n"
+    "\n"
+    "Without --port the serial ports the system lists are tried, USB adapters first.");
+
+const QString kExitCodes = QStringLiteral(
+    "\n"
+    "Exit codes:\n"
+    "  0    Done (write: the unit holds every value written).\n"
+    "  1    No port answered the greeting, or the unit was lost on the way.\n"
+    "  2    Bad command line or bad settings file; nothing was sent.\n"
+    "  3    The unit does not hold every value written; one line per\n"
+    "       difference on stderr.\n"
+    "  4    The unit replied wrongly: a short reply, a status other than 0,\n"
+    "       or (measure) a frame or level that failed its checks.\n"
+    "  130  Calibration interrupted before its time was up.\n"
+    "\n"
+    "ZORVIK_CLI_WRITE_PAUSE_MS and ZORVIK_CLI_CALIBRATION_STEP_MS shorten the\n"
+    "unit's pauses for tests only. See zorvik-cli(1) for the settings file format.");
+
+const std::map<QString, Command> kCommands{
+    {QStringLiteral("scan"), Command::Scan},       {QStringLiteral("read"), Command::Read},
+    {QStringLiteral("write"), Command::Write},     {QStringLiteral("calibrate"), Command::Calibrate},
+    {QStringLiteral("measure"), Command::Measure},
+};
+
+CommandLine failure(const QString& text) {
+    CommandLine line;
+    line.action = CommandLine::Action::Fail;
+    line.text = text;
+    return line;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(kDescription);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Try only this serial port (repeatable, tried in order)."),
+                                  QStringLiteral("NAME"));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("read: print a settings file."));
+    const QCommandLineOption csv(QStringLiteral("csv"),
+                                 QStringLiteral("measure: print comma-separated values with a header."));
+    const QCommandLineOption count(
+        QStringLiteral("count"),
+        QStringLiteral("measure: take N samples; 0 (the default) until interrupted."), QStringLiteral("N"));
+    const QCommandLineOption interval(
+        QStringLiteral("interval"),
+        QStringLiteral("measure: seconds from one sample to the next (default 5)."), QStringLiteral("S"));
+    parser.addOptions({help, version, port, json, csv, count, interval});
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("scan, read, write, calibrate or measure."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("write: the settings file."),
+                                 QStringLiteral("[FILE]"));
+
+    if (!parser.parse(arguments)) {
+        return failure(parser.errorText());
+    }
+    CommandLine line;
+    if (parser.isSet(help)) {
+        line.action = CommandLine::Action::ShowHelp;
+        line.text = parser.helpText() + kExitCodes;
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.action = CommandLine::Action::ShowVersion;
+        line.text = QStringLiteral("zorvik-cli %1").arg(QCoreApplication::applicationVersion());
+        return line;
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) {
+        return failure(QStringLiteral("no command given"));
+    }
+    const auto known = kCommands.find(positional.first());
+    if (known == kCommands.end()) {
+        return failure(QStringLiteral("unknown command \"%1\"").arg(positional.first()));
+    }
+    CliOptions& options = line.options;
+    options.command = known->second;
+    const bool writing = options.command == Command::Write;
+    if (writing && positional.size() != 2) {
+        return failure(QStringLiteral("write needs exactly one settings file"));
+    }
+    if (!writing && positional.size() != 1) {
+        return failure(
+            QStringLiteral("%1 takes no arguments, but got \"%2\"").arg(positional[0], positional[1]));
+    }
+    if (writing) {
+        options.file = positional[1];
+    }
+
+    options.ports = parser.values(port);
+    if (options.ports.contains(QString())) {
+        return failure(QStringLiteral("--port needs a port name"));
+    }
+    const bool measuring = options.command == Command::Measure;
+    if (parser.isSet(json) && options.command != Command::Read) {
+        return failure(QStringLiteral("--json goes with read only"));
+    }
+    for (const QCommandLineOption* option : {&csv, &count, &interval}) {
+        if (parser.isSet(*option) && !measuring) {
+            return failure(QStringLiteral("--%1 goes with measure only").arg(option->names().constFirst()));
+        }
+    }
+    options.json = parser.isSet(json);
+    options.csv = parser.isSet(csv);
+    if (parser.isSet(count)) {
+        bool ok = false;
+        options.count = parser.value(count).toInt(&ok);
+        if (!ok || options.count < 0) {
+            return failure(QStringLiteral("--count must be a whole number of samples, 0 or more, not \"%1\"")
+                               .arg(parser.value(count)));
+        }
+    }
+    if (parser.isSet(interval)) {
+        bool ok = false;
+        const double seconds = parser.value(interval).toDouble(&ok);
+        const std::chrono::duration<double> asked(seconds);
+        if (!ok || !std::isfinite(seconds) || seconds <= 0 || asked > kMaxMeasureInterval) {
+            return failure(
+                QStringLiteral("--interval must be a number of seconds above 0 and at most %1, not \"%2\"")
+                    .arg(std::chrono::duration_cast<std::chrono::seconds>(kMaxMeasureInterval).count())
+                    .arg(parser.value(interval)));
+        }
+        options.interval =
+            std::max(std::chrono::milliseconds(1), std::chrono::ceil<std::chrono::milliseconds>(asked));
+    }
+    line.action = CommandLine::Action::Run;
+    return line;
+}

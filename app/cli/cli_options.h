@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <chrono>
+
+enum class Command { Scan, Read, Write, Calibrate, Measure };
+
+constexpr std::chrono::milliseconds kDefaultMeasureInterval = std::chrono::seconds{5};
+// Beyond a day an interval is a typing error.
+constexpr std::chrono::milliseconds kMaxMeasureInterval = std::chrono::hours{24};
+
+struct CliOptions {
+    Command command = Command::Scan;
+    QStringList ports;  // empty: the serial ports the system lists
+    QString file;       // write
+    bool json = false;  // read
+    bool csv = false;   // measure
+    int count = 0;      // measure; 0 means until interrupted
+    std::chrono::milliseconds interval = kDefaultMeasureInterval;
+};
+
+struct CommandLine {
+    enum class Action { Run, ShowHelp, ShowVersion, Fail };
+    Action action = Action::Fail;
+    CliOptions options;
+    QString text;  // the help text, the version line, or what is wrong with the command line
+};
+
+// `arguments` as QCoreApplication::arguments() gives them, the program first.
+CommandLine parseCommandLine(const QStringList& arguments);

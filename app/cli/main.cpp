@@ -1,0 +1,47 @@
+#include <QCoreApplication>
+
+#include "calibrate_command.h"
+#include "cli_options.h"
+#include "console.h"
+#include "measure_command.h"
+#include "settings_commands.h"
+
+namespace {
+
+ExitCode run(const CliOptions& options) {
+    switch (options.command) {
+        case Command::Scan:
+            return runScan(options);
+        case Command::Read:
+            return runRead(options);
+        case Command::Write:
+            return runWrite(options);
+        case Command::Calibrate:
+            return runCalibrate(options);
+        case Command::Measure:
+            return runMeasure(options);
+    }
+    return ExitCode::Usage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zorvik-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZORVIK_VERSION));
+
+    const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments());
+    switch (commandLine.action) {
+        case CommandLine::Action::ShowHelp:
+        case CommandLine::Action::ShowVersion:
+            printLine(commandLine.text);
+            return toInt(ExitCode::Ok);
+        case CommandLine::Action::Fail:
+            printError(commandLine.text + QStringLiteral(" (see zorvik-cli --help)"));
+            return toInt(ExitCode::Usage);
+        case CommandLine::Action::Run:
+            break;
+    }
+    return toInt(run(commandLine.options));
+}

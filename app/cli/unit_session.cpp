@@ -1,0 +1,88 @@
+#include "unit_session.h"
+
+#include "console.h"
+#include "discovery.h"
+#include "port_candidates.h"
+
+using namespace zorvik;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The unit needs a moment between a command and the next step, as the window gives it.
+constexpr auto kCommandSettle = 1ms;
+
+}  // namespace
+
+UnitSession::UnitSession(QStringList ports) : m_ports(std::move(ports)) {}
+
+bool UnitSession::find() {
+    return scan(m_ports.isEmpty() ? systemCandidatePorts() : m_ports);
+}
+
+bool UnitSession::findAgain() {
+    return scan({m_port});
+}
+
+bool UnitSession::scan(const QStringList& candidates) {
+    if (candidates.isEmpty()) {
+        printError(QStringLiteral("the system lists no serial ports to try"));
+        return false;
+    }
+    Discovery discovery(m_link, threadSleep, [](const QString& line) { printError(line); });
+    const ScanResult result = discovery.scan(candidates);
+    for (const QString& refused : result.refused) {
+        printError(QStringLiteral("no permission to open %1").arg(refused));
+    }
+    if (!result.found) {
+        printError(QStringLiteral("no unit answered on %1").arg(candidates.join(QStringLiteral(", "))));
+        return false;
+    }
+    m_port = result.port;
+    return true;
+}
+
+SettingsReading UnitSession::readSettings() {
+    threadSleep(kCommandSettle);
+    m_link.SendCommand(CMD_READ_SETTINGS);
+    threadSleep(kCommandSettle);
+    m_link.ReadReply(kSettingsReplySize);
+    SettingsReading reading;
+    reading.bytesRead = m_link.BytesRead;
+    reading.check = checkSettingsReply(m_link.IoBuffer.data(), m_link.BytesRead);
+    if (reading.check != SettingsReplyCheck::Short) {
+        reading.reply = decodeSettingsReply(m_link.IoBuffer.data());
+    }
+    return reading;
+}
+
+void UnitSession::reportRejected(const SettingsReading& reading) {
+    switch (reading.check) {
+        case SettingsReplyCheck::Short:
+            printError(QStringLiteral("short settings reply: %1 of %2 bytes")
+                           .arg(reading.bytesRead)
+                           .arg(kSettingsReplySize));
+            break;
+        case SettingsReplyCheck::BadStatus:
+            printError(
+                QStringLiteral("the unit reports status %1 with its settings").arg(reading.reply.status));
+            break;
+        case SettingsReplyCheck::Accepted:
+            break;
+    }
+}
+
+bool UnitSession::writeSettings(const UnitSettings& settings) {
+    m_link.SendCommand(CMD_WRITE_SETTINGS);
+    const bool commandSent = m_link.BytesWritten == 1;
+    encodeSettingsBlock(settings, m_link.IoBuffer.data());
+    const bool blockSent = m_link.WriteBuffer(kSettingsBlockSize) == kSettingsBlockSize;
+    threadSleep(kCommandSettle);
+    m_link.SendCommand(CMD_RELEASE);
+    m_link.close();
+    return commandSent && blockSent;
+}
+
+void UnitSession::release() {
+    m_link.SendCommand(CMD_RELEASE);
+}

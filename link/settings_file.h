@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+#include "protocol.h"
+
+// The settings file: a unit's editable settings as JSON, so that settings read from one unit can be
+// kept, edited by hand and written to others.
+namespace zorvik {
+
+// What the window's fields and track bar let an operator enter; the file allows no more.
+constexpr int kMinSettingValue = 0;
+constexpr int kMaxSettingValue = 4096;
+constexpr int kMinFrequencyCode = 2;
+constexpr int kMaxFrequencyCode = 100;
+
+inline const QString kSettingsFileFormat = QStringLiteral("zorvik-settings");
+constexpr int kSettingsFileVersion = 1;
+
+struct SettingsFile {
+    UnitSettings settings;
+    // What the unit reported when the file was read from it. Informational: never written to a unit.
+    std::optional<LineWords> calibration;
+};
+
+enum class SettingsField {
+    Range,
+    ErrorDuration,
+    ShortCircuit,
+    FrequencyCode,
+    IntervalMinutes,
+    ControlDisabled
+};
+
+bool isPerLineField(SettingsField field);
+// The field's key in the file: "range", "intervalMinutes".
+QString settingsFieldName(SettingsField field);
+// Where the field sits in the file; `line` counts from 1 and is used only for the per-line fields:
+// line 2's range is "lines[1].range".
+QString settingsFieldPath(SettingsField field, int line = 0);
+
+// The settings as the window's fields can hold them: words within 0..4096, the frequency within 2..100.
+UnitSettings clampedToEditableRange(UnitSettings settings);
+
+QByteArray serializeSettingsFile(const SettingsFile& file);
+
+struct SettingsFileParse {
+    std::optional<SettingsFile> file;
+    // Why there is no file, naming the field at fault; empty when there is one.
+    QString error;
+};
+
+// Accepts only a complete, known file: every field present, none unknown, every value within what the
+// unit may be given.
+SettingsFileParse parseSettingsFile(const QByteArray& bytes);
+
+}  // namespace zorvik

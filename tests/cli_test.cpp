@@ -1,0 +1,486 @@
+#include <gtest/gtest.h>
+
+#include "qt_printers.h"
+
+#include <signal.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "bare_pty.h"
+#include "protocol.h"
+#include "settings_file.h"
+#include "unit_simulator.h"
+
+using namespace zorvik;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kRunLimitMs = 20000;
+constexpr auto kBytesArrive = 2s;
+const QString kUnknown = QStringLiteral("Устройство не известно");
+
+struct CliResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// The real executable, with the unit's long pauses shortened as only tests may.
+class CliProcess {
+public:
+    explicit CliProcess(const QStringList& arguments) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZORVIK_CLI_WRITE_PAUSE_MS"), QStringLiteral("50"));
+        environment.insert(QStringLiteral("ZORVIK_CLI_CALIBRATION_STEP_MS"), QStringLiteral("10"));
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QStringLiteral(ZORVIK_CLI_PATH), arguments);
+        EXPECT_TRUE(m_process.waitForStarted()) << m_process.errorString().toStdString();
+    }
+
+    QProcess& process() { return m_process; }
+
+    CliResult finish() {
+        EXPECT_TRUE(m_process.waitForFinished(kRunLimitMs)) << "zorvik-cli did not end";
+        EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+        return {m_process.exitCode(), QString::fromUtf8(m_process.readAllStandardOutput()),
+                QString::fromUtf8(m_process.readAllStandardError())};
+    }
+
+private:
+    QProcess m_process;
+};
+
+CliResult runCli(const QStringList& arguments) {
+    return CliProcess(arguments).finish();
+}
+
+QStringList linesOf(const QString& text) {
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QByteArray bytes(std::initializer_list<std::uint8_t> values) {
+    QByteArray result;
+    for (const std::uint8_t value : values) {
+        result.append(static_cast<char>(value));
+    }
+    return result;
+}
+
+QByteArray settingsBlock(const UnitSettings& settings) {
+    std::array<std::uint8_t, kSettingsBlockSize> block{};
+    encodeSettingsBlock(settings, block.data());
+    return QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size()));
+}
+
+template <std::size_t N>
+QByteArray toBytes(const std::array<std::uint8_t, N>& frame) {
+    return QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(N));
+}
+
+// Differs from the simulated unit's starting settings in every field.
+UnitSettings otherSettings() {
+    UnitSettings settings;
+    settings.range = {0, 1000, 2000, 4096};
+    settings.errorDuration = {11, 12, 13, 14};
+    settings.shortCircuit = {4000, 4001, 4002, 4003};
+    settings.frequencyCode = 55;
+    settings.intervalMinutes = 42;
+    settings.controlDisabled = true;
+    return settings;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        unit.setDrifting(false);
+        ASSERT_TRUE(unit.start()) << unit.errorString().toStdString();
+        ASSERT_TRUE(files.isValid());
+    }
+
+    QStringList onUnit(QStringList arguments) const {
+        arguments << QStringLiteral("--port") << unit.portName();
+        return arguments;
+    }
+
+    // What the unit received, once at least `expected` bytes have come in.
+    QByteArray receivedOnce(qsizetype expected) const {
+        unit.waitForReceived(static_cast<std::size_t>(expected), kBytesArrive);
+        return unit.receivedBytes();
+    }
+
+    QString writeFile(const QString& name, const QByteArray& contents) {
+        const QString path = files.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        return path;
+    }
+
+    sim::UnitSimulator unit;
+    QTemporaryDir files;
+};
+
+TEST_F(CliTest, ScanPrintsThePortWhereTheUnitAnswers) {
+    const CliResult result =
+        runCli({"scan", "--port", "/dev/zorvik-no-such-port", "--port", unit.portName()});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, unit.portName() + "\n");
+    EXPECT_EQ(receivedOnce(2), bytes({CMD_HELLO, CMD_RELEASE}));
+}
+
+TEST_F(CliTest, ScanWithoutAUnitSaysSoOnStderr) {
+    BarePty silent;
+    sim::Faults wrongAnswer;
+    wrongAnswer.helloAnswer = 0x00;
+    unit.setFaults(wrongAnswer);
+
+    const CliResult result = runCli({"scan", "--port", silent.portName(), "--port", unit.portName()});
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.out.isEmpty());
+    EXPECT_EQ(linesOf(result.err),
+              QStringList({"zorvik-cli: " + kUnknown, "zorvik-cli: " + kUnknown,
+                           "zorvik-cli: no unit answered on " + silent.portName() + ", " + unit.portName()}));
+    EXPECT_EQ(silent.takeWritten(), bytes({CMD_HELLO, CMD_RELEASE}));
+    EXPECT_EQ(receivedOnce(2), bytes({CMD_HELLO, CMD_RELEASE}));
+}
+
+TEST_F(CliTest, ReadPrintsTheSettingsAsATable) {
+    unit.setSettings(otherSettings());
+    unit.setCalibration({2100, 1900, 3, 65535});
+
+    const CliResult result = runCli(onUnit({"read"}));
+
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(linesOf(result.out), QStringList({
+                                       "port            " + unit.portName(),
+                                       "                  line 1  line 2  line 3  line 4",
+                                       "range                  0    1000    2000    4096",
+                                       "errorDuration         11      12      13      14",
+                                       "shortCircuit        4000    4001    4002    4003",
+                                       "calibration         2100    1900       3   65535",
+                                       "frequencyCode         55",
+                                       "intervalMinutes       42",
+                                       "controlDisabled      yes",
+                                   }));
+    EXPECT_EQ(receivedOnce(3), bytes({CMD_HELLO, CMD_READ_SETTINGS, CMD_RELEASE}));
+}
+
+TEST_F(CliTest, ReadJsonIsASettingsFileThatWriteTakes) {
+    unit.setSettings(otherSettings());
+    unit.setCalibration({2100, 1900, 2000, 2050});
+
+    const CliResult read = runCli(onUnit({"read", "--json"}));
+
+    ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+    const SettingsFileParse parsed = parseSettingsFile(read.out.toUtf8());
+    ASSERT_TRUE(parsed.file) << parsed.error.toStdString();
+    EXPECT_EQ(parsed.file->settings, otherSettings());
+    EXPECT_EQ(parsed.file->calibration, (LineWords{2100, 1900, 2000, 2050}));
+
+    sim::UnitSimulator second;
+    ASSERT_TRUE(second.start());
+    const QString file = writeFile("copied.json", read.out.toUtf8());
+    const CliResult write = runCli({"write", file, "--port", second.portName()});
+    EXPECT_EQ(write.exitCode, 0) << write.err.toStdString();
+    EXPECT_EQ(second.settings(), otherSettings());
+    EXPECT_NE(second.calibration(), unit.calibration()) << "calibration values are never written";
+}
+
+TEST_F(CliTest, ReadReportsAShortReplyOrABadStatus) {
+    sim::Faults shortReply;
+    shortReply.replyLength = 5;
+    unit.setFaults(shortReply);
+    CliResult result = runCli(onUnit({"read"}));
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_TRUE(result.out.isEmpty());
+    EXPECT_EQ(result.err, "zorvik-cli: short settings reply: 5 of 38 bytes\n");
+    EXPECT_EQ(receivedOnce(3), bytes({CMD_HELLO, CMD_READ_SETTINGS, CMD_RELEASE}));
+
+    sim::Faults badStatus;
+    badStatus.settingsStatus = 7;
+    unit.setFaults(badStatus);
+    result = runCli(onUnit({"read", "--json"}));
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_TRUE(result.out.isEmpty());
+    EXPECT_EQ(result.err, "zorvik-cli: the unit reports status 7 with its settings\n");
+}
+
+QJsonObject goodFileObject() {
+    return QJsonDocument::fromJson(serializeSettingsFile({otherSettings(), std::nullopt})).object();
+}
+
+QByteArray withTop(const QString& key, const QJsonValue& value) {
+    QJsonObject root = goodFileObject();
+    if (value.isUndefined()) {
+        root.remove(key);
+    } else {
+        root.insert(key, value);
+    }
+    return QJsonDocument(root).toJson();
+}
+
+QByteArray withLineField(int index, const QString& key, const QJsonValue& value) {
+    QJsonObject root = goodFileObject();
+    QJsonArray lines = root.value("lines").toArray();
+    QJsonObject line = lines[index].toObject();
+    line.insert(key, value);
+    lines[index] = line;
+    root.insert("lines", lines);
+    return QJsonDocument(root).toJson();
+}
+
+QByteArray withLines(int count) {
+    QJsonObject root = goodFileObject();
+    QJsonArray lines = root.value("lines").toArray();
+    while (lines.size() > count) {
+        lines.removeLast();
+    }
+    root.insert("lines", lines);
+    return QJsonDocument(root).toJson();
+}
+
+struct BadFile {
+    const char* name;
+    QByteArray contents;
+    QString message;
+};
+
+TEST_F(CliTest, WriteRefusesABadFileWithoutSendingAByte) {
+    const std::vector<BadFile> cases{
+        {"malformed", "{\"format\": \"zorvik-settings\", \"version\": 1,", "not valid JSON"},
+        {"wrong version", withTop("version", 2), "\"version\" 2 is not supported"},
+        {"missing field", withTop("intervalMinutes", QJsonValue::Undefined),
+         "missing field \"intervalMinutes\""},
+        {"unknown field", withLineField(1, "gain", 3), "unknown field \"lines[1].gain\""},
+        {"value 4097", withLineField(2, "shortCircuit", 4097),
+         "\"lines[2].shortCircuit\" is 4097, outside 0..4096"},
+        {"value -1", withLineField(0, "range", -1), "\"lines[0].range\" is -1, outside 0..4096"},
+        {"frequency 1", withTop("frequencyCode", 1), "\"frequencyCode\" is 1, outside 2..100"},
+        {"frequency 101", withTop("frequencyCode", 101), "\"frequencyCode\" is 101, outside 2..100"},
+        {"not an integer", withTop("intervalMinutes", 2.5),
+         "\"intervalMinutes\" must be a whole number, not 2.5"},
+        {"three lines", withLines(3), "\"lines\" has 3 entries; it must have exactly 4"},
+        {"control flag not a bool", withTop("controlDisabled", "no"),
+         "\"controlDisabled\" must be true or false, not \"no\""},
+    };
+    const UnitSettings before = unit.settings();
+    for (const BadFile& c : cases) {
+        const QString path = writeFile(QStringLiteral("bad.json"), c.contents);
+        const CliResult result = runCli(onUnit({"write", path}));
+        EXPECT_EQ(result.exitCode, 2) << c.name;
+        EXPECT_TRUE(result.out.isEmpty()) << c.name;
+        EXPECT_EQ(linesOf(result.err).size(), 1) << c.name << ": " << result.err.toStdString();
+        EXPECT_TRUE(result.err.startsWith("zorvik-cli: " + path + ": ")) << c.name;
+        EXPECT_TRUE(result.err.contains(c.message)) << c.name << ": " << result.err.toStdString();
+    }
+    const CliResult missing = runCli(onUnit({"write", files.filePath("no-such-file.json")}));
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_TRUE(missing.err.contains("cannot read")) << missing.err.toStdString();
+
+    // The unit takes bytes in order: had anything been sent above, it would come before this greeting.
+    ASSERT_EQ(runCli(onUnit({"scan"})).exitCode, 0);
+    EXPECT_EQ(receivedOnce(2), bytes({CMD_HELLO, CMD_RELEASE}));
+    EXPECT_EQ(unit.settings(), before);
+}
+
+TEST_F(CliTest, WriteSendsTheBlockAndChecksTheUnitKeptIt) {
+    const QString path =
+        writeFile("unit.json", serializeSettingsFile({otherSettings(), LineWords{1, 2, 3, 4}}));
+
+    const CliResult result = runCli(onUnit({"write", path}));
+
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, unit.portName() + ": settings written and read back\n");
+    EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
+    EXPECT_EQ(unit.settings(), otherSettings());
+    const QByteArray expected = bytes({CMD_HELLO, CMD_READ_SETTINGS, CMD_WRITE_SETTINGS}) +
+                                settingsBlock(otherSettings()) +
+                                bytes({CMD_RELEASE, CMD_HELLO, CMD_READ_SETTINGS, CMD_RELEASE});
+    EXPECT_EQ(receivedOnce(expected.size()), expected);
+}
+
+TEST_F(CliTest, WriteTakesTheFileFromStdin) {
+    CliProcess cli(onUnit({"write", "-"}));
+    cli.process().write(serializeSettingsFile({otherSettings(), std::nullopt}));
+    cli.process().closeWriteChannel();
+    const CliResult result = cli.finish();
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(unit.settings(), otherSettings());
+}
+
+TEST_F(CliTest, WriteNamesEveryValueTheUnitDidNotKeep) {
+    sim::Faults faults;
+    faults.keepsOldInterval = true;
+    unit.setFaults(faults);
+    UnitSettings wanted = unit.settings();
+    ASSERT_EQ(wanted.intervalMinutes, 5);
+    wanted.intervalMinutes = 7;
+    wanted.range[2] = 401;
+    const QString path = writeFile("unit.json", serializeSettingsFile({wanted, std::nullopt}));
+
+    const CliResult result = runCli(onUnit({"write", path}));
+
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_TRUE(result.out.isEmpty());
+    EXPECT_EQ(linesOf(result.err),
+              QStringList({"zorvik-cli: not kept: intervalMinutes: wrote 7, unit holds 5"}));
+    EXPECT_EQ(unit.settings().range[2], 401);
+}
+
+TEST_F(CliTest, WriteLeavesAUnitThatDoesNotReadWell) {
+    sim::Faults badStatus;
+    badStatus.settingsStatus = 1;
+    unit.setFaults(badStatus);
+    const UnitSettings before = unit.settings();
+    const QString path = writeFile("unit.json", serializeSettingsFile({otherSettings(), std::nullopt}));
+
+    const CliResult result = runCli(onUnit({"write", path}));
+
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_EQ(result.err, "zorvik-cli: the unit reports status 1 with its settings\n");
+    EXPECT_EQ(receivedOnce(3), bytes({CMD_HELLO, CMD_READ_SETTINGS, CMD_RELEASE}));
+    EXPECT_EQ(unit.settings(), before);
+}
+
+TEST_F(CliTest, CalibrateWaitsItsStepsAndShowsProgress) {
+    const CliResult result = runCli(onUnit({"calibrate"}));
+
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(linesOf(result.out),
+              QStringList({"Calibrating: 0/30", "Calibrating: 5/30", "Calibrating: 10/30",
+                           "Calibrating: 15/30", "Calibrating: 20/30", "Calibrating: 25/30",
+                           "Calibrating: 30/30", unit.portName() + ": calibration time over"}));
+    ASSERT_EQ(receivedOnce(3), bytes({CMD_HELLO, CMD_CALIBRATE, CMD_RELEASE}));
+    const std::vector<sim::ReceivedByte> received = unit.received();
+    EXPECT_GE(received[2].at - received[1].at, 30 * 10ms) << "released before its thirty steps";
+}
+
+TEST_F(CliTest, CalibrateRedrawsOneLineOnATerminal) {
+    BarePty terminal;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZORVIK_CLI_CALIBRATION_STEP_MS"), QStringLiteral("10"));
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(terminal.portName());
+    process.start(QStringLiteral(ZORVIK_CLI_PATH), onUnit({"calibrate"}));
+    ASSERT_TRUE(process.waitForFinished(kRunLimitMs));
+    EXPECT_EQ(process.exitCode(), 0);
+
+    const QString shown = QString::fromUtf8(terminal.takeWritten());
+    EXPECT_EQ(shown.count(QLatin1Char('\r')), 31) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith("\rCalibrating [------------------------------]  0/30\r"))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains("\rCalibrating [##############################] 30/30\n"))
+        << shown.toStdString();
+    EXPECT_EQ(shown.count(QLatin1Char('\n')), 2) << "one line drawn over, then the closing line";
+}
+
+TEST_F(CliTest, MeasurePrintsOnlyValidatedLevels) {
+    unit.scriptReply(CMD_MEASURE, toBytes(encodeMeasurementFrame({2016, 1979, 2047, 1966})));
+    auto badChecksum = encodeMeasurementFrame({2017, 1980, 2048, 1967});
+    ++badChecksum[kMeasurementFrameSize - 1];
+    unit.scriptReply(CMD_MEASURE, toBytes(badChecksum));
+    unit.scriptReply(CMD_MEASURE, toBytes(encodeMeasurementFrame({4096, 1981, 2049, 1968})));
+
+    const CliResult result = runCli(onUnit({"measure", "--count", "3", "--csv", "--interval", "0.1"}));
+
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_EQ(result.out,
+              "sample,line1,line2,line3,line4\n"
+              "1,2016,1979,2047,1966\n"
+              "3,,1981,2049,1968\n");
+    const std::uint8_t sentSum = badChecksum[kMeasurementFrameSize - 1];
+    EXPECT_EQ(linesOf(result.err),
+              QStringList({QStringLiteral("zorvik-cli: sample 2: checksum mismatch, computed %1, received %2")
+                               .arg(sentSum - 1)
+                               .arg(sentSum),
+                           "zorvik-cli: sample 3: line 1 level 4096 is above 4095"}));
+    const QByteArray expected = bytes({CMD_HELLO, CMD_MEASURE, CMD_MEASURE_DONE, CMD_MEASURE,
+                                       CMD_MEASURE_DONE, CMD_MEASURE, CMD_MEASURE_DONE, CMD_RELEASE});
+    ASSERT_EQ(receivedOnce(expected.size()), expected);
+    const std::vector<sim::ReceivedByte> received = unit.received();
+    for (std::size_t done : {2u, 4u, 6u}) {
+        EXPECT_GE(received[done].at - received[done - 1].at, 100ms) << "sample " << done / 2;
+    }
+}
+
+TEST_F(CliTest, MeasureTableMarksImplausibleLevelsAndSkipsShortFrames) {
+    unit.scriptReply(CMD_MEASURE, QByteArray(5, '\x01'));
+    sim::Faults aboveLimit;
+    aboveLimit.levelAboveLimit = true;
+    unit.setFaults(aboveLimit);
+    unit.setLevels({2000, 2001, 2002, 2003});
+
+    const CliResult result = runCli(onUnit({"measure", "--count", "2", "--interval", "0.05"}));
+
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_EQ(linesOf(result.out), QStringList({"  sample  line 1  line 2  line 3  line 4",
+                                                "       2       -    2001    2002    2003"}));
+    EXPECT_EQ(linesOf(result.err), QStringList({"zorvik-cli: sample 1: short measurement frame, 5 of 9 bytes",
+                                                "zorvik-cli: sample 2: line 1 level 4096 is above 4095"}));
+}
+
+TEST_F(CliTest, MeasureRunsUntilInterruptedAndReleasesTheUnit) {
+    CliProcess cli(onUnit({"measure", "--interval", "0.05", "--csv"}));
+    // Greeting plus three whole samples.
+    ASSERT_TRUE(unit.waitForReceived(7, 10s));
+    ASSERT_EQ(::kill(static_cast<pid_t>(cli.process().processId()), SIGINT), 0);
+    const CliResult result = cli.finish();
+
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
+    const QByteArray received = receivedOnce(8);
+    ASSERT_FALSE(received.isEmpty());
+    EXPECT_EQ(received.back(), static_cast<char>(CMD_RELEASE));
+    const qsizetype samples = received.count(static_cast<char>(CMD_MEASURE));
+    EXPECT_GE(samples, 3);
+    EXPECT_EQ(received.count(static_cast<char>(CMD_MEASURE_DONE)), samples) << "every sample is closed";
+    EXPECT_EQ(linesOf(result.out).size(), samples + 1) << result.out.toStdString();
+}
+
+TEST_F(CliTest, BadCommandLinesSendNothing) {
+    const std::vector<QStringList> cases{
+        {},
+        {"frob"},
+        {"measure", "--interval", "0"},
+        {"measure", "--interval", "-2"},
+        {"measure", "--count", "-1"},
+        {"measure", "--count", "two"},
+        {"read", "--csv"},
+        {"scan", "--json"},
+        {"write"},
+        {"scan", "extra"},
+        {"read", "--no-such-option"},
+    };
+    for (const QStringList& arguments : cases) {
+        const CliResult result = runCli(onUnit(arguments));
+        EXPECT_EQ(result.exitCode, 2) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(result.out.isEmpty()) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(result.err.startsWith("zorvik-cli: ")) << result.err.toStdString();
+    }
+    ASSERT_EQ(runCli(onUnit({"scan"})).exitCode, 0);
+    EXPECT_EQ(receivedOnce(2), bytes({CMD_HELLO, CMD_RELEASE}));
+}
+
+TEST(CliHelp, DocumentsEveryCommandOptionAndExitCode) {
+    const CliResult help = runCli({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* word :
+         {"scan", "read", "write FILE", "calibrate", "measure", "--port", "--json", "--csv", "--count",
+          "--interval", "--version", "Exit codes", "  0 ", "  1 ", "  2 ", "  3 ", "  4 ", "  130 "}) {
+        EXPECT_TRUE(help.out.contains(QLatin1String(word))) << word;
+    }
+    const CliResult version = runCli({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.startsWith("zorvik-cli ")) << version.out.toStdString();
+}
+
+}  // namespace

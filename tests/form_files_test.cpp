@@ -1,0 +1,223 @@
+#include <QCheckBox>
+#include <QFile>
+#include <QImage>
+#include <QSlider>
+#include <QTemporaryDir>
+
+#include "form_fixture.h"
+#include "protocol.h"
+#include "settings_file.h"
+#include "trend_chart.h"
+
+using namespace zorvik;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A window whose file dialogs answer at once with a name in a scratch folder.
+class FormFilesTest : public FormFixture {
+protected:
+    void start(std::optional<QStringList> ports = std::nullopt) {
+        FormOptions options;
+        if (ports) {
+            options.ports = [ports = *ports] { return ports; };
+        } else {
+            options.ports = [this] { return QStringList{unit.portName()}; };
+        }
+        options.chooseFile = [this](QWidget*, FileChoice choice) {
+            choices.push_back(choice);
+            return m_chosen;
+        };
+        form = std::make_unique<TForm1>(options);
+    }
+
+    void answerDialogsWith(const QString& fileName) { m_chosen = m_dir.filePath(fileName); }
+    QString chosen() const { return m_chosen; }
+
+    QTemporaryDir m_dir;
+    QString m_chosen;
+    std::vector<FileChoice> choices;
+};
+
+UnitSettings distinctSettings() {
+    UnitSettings settings;
+    settings.range = {111, 112, 113, 114};
+    settings.errorDuration = {21, 22, 23, 24};
+    settings.shortCircuit = {3001, 3002, 3003, 3004};
+    settings.frequencyCode = 42;
+    settings.intervalMinutes = 17;
+    settings.controlDisabled = true;
+    return settings;
+}
+
+TEST_F(FormFilesTest, AWriteTheUnitKeptIsVerified) {
+    start();
+    setSpinValue("SpinEdit2", 777);
+    click("Button5");
+    form->Timer1Timer();
+    EXPECT_EQ(logLines(), (QStringList{"Найдено Устройство", "Настройки проверены"}));
+    EXPECT_EQ(unit.settings().range[0], 777);
+}
+
+TEST_F(FormFilesTest, AWriteTheUnitDidNotKeepIsNamedFieldByField) {
+    sim::Faults faults;
+    faults.keepsOldInterval = true;
+    unit.setFaults(faults);
+    const int heldInterval = unit.settings().intervalMinutes;
+    start();
+    setSpinValue("SpinEdit1", heldInterval + 4);
+    setSpinValue("SpinEdit7", 1234);
+    click("Button5");
+    form->Timer1Timer();
+    EXPECT_EQ(logLines(), (QStringList{"Найдено Устройство", "Не все настройки сохранены",
+                                       QStringLiteral("Интервал измерения (Мин): записано %1, в блоке %2")
+                                           .arg(heldInterval + 4)
+                                           .arg(heldInterval)}));
+    EXPECT_EQ(unit.settings().shortCircuit[1], 1234) << "the rest was kept";
+}
+
+TEST_F(FormFilesTest, AValueTheWindowClampsIsComparedClamped) {
+    start();
+    setSpinValue("SpinEdit5", 4096);
+    // After the write the unit reports 5000, which the field shows as 4096: nothing differs.
+    UnitSettings held = unit.settings();
+    held.range[1] = 5000;
+    SettingsReply reply;
+    reply.settings = held;
+    const auto bytes = encodeSettingsReply(reply);
+    // Scripted after the first read, so it answers the re-read.
+    unit.scriptReply(CMD_READ_SETTINGS,
+                     QByteArray(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    click("Button5");
+    form->Timer1Timer();
+    EXPECT_EQ(logLines().last(), "Настройки проверены");
+}
+
+TEST_F(FormFilesTest, ALineSettingThatDiffersNamesItsLine) {
+    start();
+    setSpinValue("SpinEdit5", 600);
+    UnitSettings held = unit.settings();
+    held.range[1] = 650;
+    SettingsReply reply;
+    reply.settings = held;
+    const auto bytes = encodeSettingsReply(reply);
+    click("Button5");
+    unit.scriptReply(CMD_READ_SETTINGS,
+                     QByteArray(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    form->Timer1Timer();
+    EXPECT_EQ(logLines().mid(1), (QStringList{"Не все настройки сохранены",
+                                              "Линия2, Диапазон контроля: записано 600, в блоке 650"}));
+}
+
+TEST_F(FormFilesTest, SavesTheSettingsShown) {
+    unit.setSettings(distinctSettings());
+    unit.setCalibration({2001, 2002, 2003, 2004});
+    start();
+    answerDialogsWith(QStringLiteral("unit.json"));
+
+    form->saveSettingsToFile();
+
+    EXPECT_EQ(choices, std::vector<FileChoice>{FileChoice::SaveSettings});
+    EXPECT_EQ(logLines().last(), "Настройки сохранены: unit.json");
+    QFile file(chosen());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const SettingsFileParse parsed = parseSettingsFile(file.readAll());
+    ASSERT_TRUE(parsed.file) << parsed.error.toStdString();
+    EXPECT_EQ(parsed.file->settings, distinctSettings());
+    EXPECT_EQ(parsed.file->calibration, (LineWords{2001, 2002, 2003, 2004}));
+}
+
+TEST_F(FormFilesTest, SavingBeforeAReadSaysThereIsNothingToSave) {
+    start(QStringList{});
+    answerDialogsWith(QStringLiteral("unit.json"));
+    form->saveSettingsToFile();
+    EXPECT_TRUE(choices.empty());
+    EXPECT_TRUE(logLines().last().startsWith("Ошибка файла настроек: "));
+    EXPECT_FALSE(QFile::exists(chosen()));
+}
+
+TEST_F(FormFilesTest, LoadsAFileIntoTheFieldsWithoutWriting) {
+    start(QStringList{});
+    answerDialogsWith(QStringLiteral("saved.json"));
+    QFile file(chosen());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(serializeSettingsFile({distinctSettings(), std::nullopt}));
+    file.close();
+
+    form->loadSettingsFromFile();
+
+    EXPECT_EQ(logLines().last(), "Настройки загружены: saved.json");
+    EXPECT_EQ(spinValue("SpinEdit1"), 17);
+    EXPECT_EQ(spinValue("SpinEdit2"), 111);
+    EXPECT_EQ(spinValue("SpinEdit4"), 3001);
+    EXPECT_EQ(spinValue("SpinEdit13"), 3004);
+    EXPECT_EQ(control<QSlider>("TrackBar1")->value(), 42);
+    EXPECT_TRUE(control<QCheckBox>("CheckBox2")->isChecked());
+    EXPECT_FALSE(hidden("SpinEdit2"));
+    EXPECT_TRUE(enabled("Button5"));
+    EXPECT_TRUE(unit.receivedBytes().isEmpty());
+}
+
+TEST_F(FormFilesTest, ABadFileChangesNothing) {
+    start();
+    const int before = spinValue("SpinEdit2");
+    answerDialogsWith(QStringLiteral("bad.json"));
+    QFile file(chosen());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray bytes = serializeSettingsFile({distinctSettings(), std::nullopt});
+    bytes.replace("111", "4097");
+    file.write(bytes);
+    file.close();
+
+    form->loadSettingsFromFile();
+
+    EXPECT_TRUE(logLines().last().startsWith("Ошибка файла настроек: "));
+    EXPECT_TRUE(logLines().last().contains("4097"));
+    EXPECT_EQ(spinValue("SpinEdit2"), before);
+}
+
+TEST_F(FormFilesTest, ExportsAChartsWholeHistoryAfterAClear) {
+    unit.setCalibration({2001, 2002, 2003, 2004});
+    unit.setLevels({1500, 1600, 1700, 1800});
+    start();
+    control<QCheckBox>("CheckBox1")->setChecked(true);
+    for (int tick = 0; tick < 3; ++tick) {
+        form->Timer3Timer();
+    }
+    click("Button9");
+    for (int tick = 0; tick < 2; ++tick) {
+        form->Timer3Timer();
+    }
+    answerDialogsWith(QStringLiteral("line1.csv"));
+
+    emit control<TrendChart>("Chart1")->saveCsvRequested();
+
+    EXPECT_EQ(logLines().last(), "График сохранён: line1.csv");
+    QFile file(chosen());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("sample,measured,calibration\n3,1500,2001\n4,1500,2001\n"));
+
+    answerDialogsWith(QStringLiteral("line2.csv"));
+    emit control<TrendChart>("Chart2")->saveCsvRequested();
+    QFile second(chosen());
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll().count('\n'), 1 + 5);
+}
+
+TEST_F(FormFilesTest, ExportsAChartAsDrawn) {
+    start();
+    answerDialogsWith(QStringLiteral("line3.png"));
+    emit control<TrendChart>("Chart3")->savePngRequested();
+    EXPECT_EQ(logLines().last(), "График сохранён: line3.png");
+    const QImage image(chosen());
+    EXPECT_EQ(image.size(), QSize(280, 237));
+}
+
+TEST_F(FormFilesTest, AFailedExportIsReported) {
+    start();
+    m_chosen = m_dir.filePath(QStringLiteral("no-such-folder/line.csv"));
+    emit control<TrendChart>("Chart1")->saveCsvRequested();
+    EXPECT_TRUE(logLines().last().startsWith("Ошибка сохранения графика: "));
+}
+
+}  // namespace
