@@ -82,12 +82,8 @@ TEST_F(FormFilesTest, AValueTheWindowClampsIsComparedClamped) {
     // After the write the unit reports 5000, which the field shows as 4096: nothing differs.
     UnitSettings held = unit.settings();
     held.range[1] = 5000;
-    SettingsReply reply;
-    reply.settings = held;
-    const auto bytes = encodeSettingsReply(reply);
     // Scripted after the first read, so it answers the re-read.
-    unit.scriptReply(CMD_READ_SETTINGS,
-                     QByteArray(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    unit.scriptReply(CMD_READ_SETTINGS, settingsReplyBytes(held));
     click("Button5");
     form->Timer1Timer();
     EXPECT_EQ(logLines().last(), "Настройки проверены");
@@ -98,12 +94,8 @@ TEST_F(FormFilesTest, ALineSettingThatDiffersNamesItsLine) {
     setSpinValue("SpinEdit5", 600);
     UnitSettings held = unit.settings();
     held.range[1] = 650;
-    SettingsReply reply;
-    reply.settings = held;
-    const auto bytes = encodeSettingsReply(reply);
+    unit.scriptReply(CMD_READ_SETTINGS, settingsReplyBytes(held));
     click("Button5");
-    unit.scriptReply(CMD_READ_SETTINGS,
-                     QByteArray(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     form->Timer1Timer();
     EXPECT_EQ(logLines().mid(1), (QStringList{"Не все настройки сохранены",
                                               "Линия2, Диапазон контроля: записано 600, в блоке 650"}));

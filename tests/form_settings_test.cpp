@@ -31,15 +31,6 @@ UnitSettings distinctSettings() {
     return settings;
 }
 
-QByteArray settingsReply(const UnitSettings& settings, LineWords calibration = {}, std::uint8_t status = 0) {
-    SettingsReply reply;
-    reply.settings = settings;
-    reply.calibration = calibration;
-    reply.status = status;
-    const auto bytes = encodeSettingsReply(reply);
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
 class FormSettingsTest : public FormFixture {
 protected:
     FormSettingsTest() { QLocale::setDefault(QLocale::c()); }
@@ -129,7 +120,7 @@ TEST_F(FormSettingsTest, FrequencyCodeIsLimitedToTheTrackBar) {
     UnitSettings settings = distinctSettings();
     for (const auto& [code, position] : cases) {
         settings.frequencyCode = code;
-        unit.scriptReply(CMD_READ_SETTINGS, settingsReply(settings));
+        unit.scriptReply(CMD_READ_SETTINGS, settingsReplyBytes(settings));
     }
     startForm();
     EXPECT_EQ(control<QSlider>("TrackBar1")->value(), cases[0].second);
@@ -141,7 +132,7 @@ TEST_F(FormSettingsTest, FrequencyCodeIsLimitedToTheTrackBar) {
 
 TEST_F(FormSettingsTest, OnlyFlagOneDisablesControl) {
     for (const auto& [flag, checked] : std::vector<std::pair<char, bool>>{{1, true}, {0, false}, {char(0xFF), false}}) {
-        QByteArray reply = settingsReply(distinctSettings());
+        QByteArray reply = settingsReplyBytes(distinctSettings());
         reply[37] = flag;
         unit.scriptReply(CMD_READ_SETTINGS, reply);
         startForm();

@@ -6,6 +6,16 @@
 
 #include "form_font.h"
 
+QByteArray settingsReplyBytes(const zorvik::UnitSettings& settings, zorvik::LineWords calibration,
+                              std::uint8_t status) {
+    zorvik::SettingsReply reply;
+    reply.settings = settings;
+    reply.calibration = calibration;
+    reply.status = status;
+    const auto bytes = zorvik::encodeSettingsReply(reply);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
 FormFixture::FormFixture() {
     registerFormFont();
     unit.setDrifting(false);

@@ -11,6 +11,10 @@
 #include "unit1.h"
 #include "unit_simulator.h"
 
+// The bytes of a SettingsReply, for scripting the unit's answer.
+QByteArray settingsReplyBytes(const zorvik::UnitSettings& settings, zorvik::LineWords calibration = {},
+                              std::uint8_t status = 0);
+
 // A window started against a simulated unit on a pseudo-terminal.
 class FormFixture : public ::testing::Test {
 protected:
