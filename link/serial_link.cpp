@@ -80,6 +80,18 @@ std::uint32_t SerialLink::ReadReply(std::size_t count) {
         }
         BytesRead += static_cast<std::uint32_t>(*got);
     }
+    // Frames are known by their length alone: bytes that came along beyond it mean this was not the reply
+    // (a stray byte shifted it). They are counted in, so no caller takes the first `count` for the reply.
+    if (m_port && BytesRead == count && count < IoBuffer.size()) {
+        const std::optional<std::size_t> extra =
+            m_port->read(IoBuffer.data() + count, IoBuffer.size() - count,
+                         QDeadlineTimer(std::chrono::milliseconds::zero()));
+        if (!extra) {
+            dropVanishedPort("read");
+        } else {
+            BytesRead += static_cast<std::uint32_t>(*extra);
+        }
+    }
     qCDebug(lcLink) << "read" << BytesRead << "of" << count << ":" << hex(IoBuffer.data(), BytesRead);
     return BytesRead;
 }

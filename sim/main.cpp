@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -16,12 +17,15 @@
 
 using namespace std::chrono_literals;
 using zorvik::sim::Faults;
+using zorvik::sim::RandomFaults;
 using zorvik::sim::UnitSimulator;
 
 namespace {
 
 // How often the byte logger looks up from waiting to see whether it should end.
 constexpr std::chrono::milliseconds kLogWake = 200ms;
+// How often we look whether a pulled cable has come back under a new name.
+constexpr std::chrono::milliseconds kPortWatch = 50ms;
 
 std::optional<unsigned> parseNumber(const QString& text, unsigned max) {
     bool ok = false;
@@ -48,6 +52,27 @@ unsigned numberOption(const QCommandLineParser& parser, const QString& name, uns
                  .arg(parser.value(name)));
     }
     return *value;
+}
+
+double probabilityOption(const QCommandLineParser& parser, const QString& name) {
+    bool ok = false;
+    const double value = parser.value(name).toDouble(&ok);
+    if (!ok || value < 0 || value > 1) {
+        fail(QStringLiteral("--%1 wants a probability from 0 to 1, not '%2'").arg(name, parser.value(name)));
+    }
+    return value;
+}
+
+std::uint64_t seedOption(const QCommandLineParser& parser, const QString& name) {
+    bool ok = false;
+    const QString text = parser.value(name);
+    const std::uint64_t value = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+                                    ? text.mid(2).toULongLong(&ok, 16)
+                                    : text.toULongLong(&ok, 10);
+    if (!ok) {
+        fail(QStringLiteral("--%1 wants a whole number, not '%2'").arg(name, parser.value(name)));
+    }
+    return value;
 }
 
 // Prints every received byte to stderr with its time since `origin`, until `running` turns false.
@@ -84,7 +109,9 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(
         QStringLiteral("A simulated monitoring unit behind a pseudo-terminal. Prints the terminal's path on "
                        "the first line,\n"
-                       "then answers on it until SIGINT or SIGTERM. Numbers may be decimal or hex with 0x."));
+                       "then answers on it until SIGINT or SIGTERM. Numbers may be decimal or hex with 0x.\n"
+                       "With --random-faults it prints the seed next, and the new path whenever a pulled "
+                       "cable comes back."));
     parser.addHelpOption();
     const QString silent = QStringLiteral("silent");
     const QString helloAnswer = QStringLiteral("hello-answer");
@@ -97,6 +124,9 @@ int main(int argc, char** argv) {
     const QString noDrift = QStringLiteral("no-drift");
     const QString calibrationTime = QStringLiteral("calibration-time");
     const QString log = QStringLiteral("log");
+    const QString randomFaults = QStringLiteral("random-faults");
+    const QString seed = QStringLiteral("seed");
+    const QString replugAfter = QStringLiteral("replug-after");
     parser.addOptions({
         {silent, QStringLiteral("Never answer anything.")},
         {helloAnswer, QStringLiteral("Answer the greeting with <byte> instead of 0x58."),
@@ -111,6 +141,16 @@ int main(int argc, char** argv) {
         {calibrationTime, QStringLiteral("A calibration takes <ms> milliseconds (default 3000)."),
          QStringLiteral("ms")},
         {log, QStringLiteral("Print every received byte (hex, ms since start) to stderr.")},
+        {randomFaults,
+         QStringLiteral("Give each exchange a fault with probability <p> (0 to 1): a dropped, late, cut, "
+                        "bit-flipped reply, a stray byte before it, a bad settings status, or the cable "
+                        "pulled halfway (it comes back under a new name)."),
+         QStringLiteral("p")},
+        {seed, QStringLiteral("Seed for --random-faults (default: drawn at random, then printed)."),
+         QStringLiteral("n")},
+        {replugAfter,
+         QStringLiteral("A cable pulled by --random-faults comes back after <ms> (default 500)."),
+         QStringLiteral("ms")},
     });
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
@@ -149,12 +189,48 @@ int main(int argc, char** argv) {
     if (calibration) {
         unit.setCalibrationTime(*calibration);
     }
+    std::optional<RandomFaults> random;
+    if (parser.isSet(randomFaults)) {
+        random.emplace();
+        random->probability = probabilityOption(parser, randomFaults);
+        if (parser.isSet(seed)) {
+            random->seed = seedOption(parser, seed);
+        }
+        if (parser.isSet(replugAfter)) {
+            random->replugAfter =
+                std::chrono::milliseconds(numberOption(parser, replugAfter, kMaxMilliseconds));
+        }
+    } else if (parser.isSet(seed) || parser.isSet(replugAfter)) {
+        fail(QStringLiteral("--seed and --replug-after go with --random-faults"));
+    }
+
+    std::uint64_t seedInUse = 0;
+    if (random) {
+        seedInUse = unit.setRandomFaults(*random);
+    }
     const auto origin = std::chrono::steady_clock::now();
     if (!unit.start()) {
         std::fprintf(stderr, "zorvik-unit-sim: %s\n", qPrintable(unit.errorString()));
         return 1;
     }
     std::printf("%s\n", qPrintable(unit.portName()));
+    QTimer portWatch;
+    QString shownPort = unit.portName();
+    if (random) {
+        std::printf("random faults: probability %g, seed %llu\n", random->probability,
+                    static_cast<unsigned long long>(seedInUse));
+        QObject::connect(&portWatch, &QTimer::timeout, &app, [&unit, &shownPort] {
+            const QString name = unit.portName();
+            if (!name.isEmpty() && name != shownPort) {
+                std::printf("%s\n", qPrintable(name));
+                std::fflush(stdout);
+            }
+            if (!name.isEmpty()) {
+                shownPort = name;
+            }
+        });
+        portWatch.start(kPortWatch);
+    }
     std::fflush(stdout);
 
     const int signalFd = ::signalfd(-1, &quitSignals, SFD_CLOEXEC);

@@ -16,7 +16,11 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
+
+#include "discovery.h"
+#include "serial_link.h"
 
 namespace zorvik::sim {
 namespace {
@@ -30,6 +34,14 @@ constexpr std::chrono::milliseconds kDefaultCalibrationTime = 3s;
 // A settings block that has not arrived whole by then is dropped, so the unit listens for commands again.
 constexpr std::chrono::milliseconds kBlockTimeout = 1s;
 constexpr std::size_t kReadChunk = 256;
+// Bytes written to one side of a pseudo-terminal reach the other through the kernel a moment later.
+constexpr std::chrono::milliseconds kLineSettle = 1ms;
+// How often waitIdle() looks again while the unit's thread is about to act.
+constexpr std::chrono::milliseconds kIdleRecheck = 1ms;
+
+constexpr int kMaxFlippedBits = 3;
+constexpr int kBitsPerByte = 8;
+constexpr int kMaxByte = 0xFF;
 
 // Levels wander by at most this much per sample and never leave the band a healthy line shows.
 constexpr int kDriftStep = 3;
@@ -70,15 +82,26 @@ void closeFd(int& fd) {
     }
 }
 
-// The bytes the unit sends for one command, and how long after the command it starts sending them.
+// The bytes the unit sends for one command, how long after the command it starts sending them, and
+// what it keeps on record about the exchange.
 struct Exchange {
     QByteArray bytes;
     std::chrono::milliseconds delay{0};
+    bool recorded = false;
+    bool scripted = false;
+    FaultKind fault = FaultKind::None;
+    // The cable comes out once `bytes` are sent.
+    bool pullAfterSending = false;
+    // For a settings write: the cable comes out once this many block bytes have arrived.
+    std::optional<std::size_t> pullInBlockAt;
 };
 
 struct PendingWrite {
     Clock::time_point due;
     QByteArray bytes;
+    std::optional<std::size_t> record;
+    bool late = false;
+    bool pullAfterSending = false;
 };
 
 }  // namespace
@@ -100,14 +123,26 @@ struct UnitSimulator::State {
     std::vector<ReceivedByte> received;
     std::mt19937 random{kDriftSeed};
 
+    RandomFaults randomFaults;
+    std::mt19937_64 faultRandom;
+    std::vector<ExchangeRecord> records;
+    std::optional<Clock::time_point> replugDue;
+    Clock::time_point lastActivity;
+    mutable std::condition_variable activity;
+
     bool inBlock = false;
     std::vector<std::uint8_t> block;
     Clock::time_point blockDeadline;
+    std::optional<std::size_t> blockRecord;
+    std::optional<std::size_t> pullInBlockAt;
     std::optional<Clock::time_point> calibrationDone;
     std::vector<PendingWrite> pending;  // ordered by due
 
     int master = -1;
     int slave = -1;
+    // The slave of a line pulled by a random fault, held until the unit is back so that its number
+    // stays taken and the unit comes back under a new name.
+    int pulledSlave = -1;
     int wake = -1;
     QString portName;
     QString error;
@@ -124,9 +159,15 @@ struct UnitSimulator::State {
     void handleByte(std::uint8_t byte, Clock::time_point now);
     Exchange replyFor(std::uint8_t command);
     QByteArray normalReply(std::uint8_t command) const;
-    void schedule(const Exchange& exchange, Clock::time_point now);
+    void injectRandomFault(std::uint8_t command, Exchange& exchange);
+    std::chrono::milliseconds lateDelay(std::uint8_t command) const;
+    void flipBits(QByteArray& bytes);
+    int randomInt(int lowest, int highest);
+    void schedule(const Exchange& exchange, std::optional<std::size_t> record, Clock::time_point now);
     void runDueWork(Clock::time_point now);
-    void send(const QByteArray& bytes);
+    qsizetype send(const QByteArray& bytes);
+    void pull(std::optional<std::size_t> record, Clock::time_point now);
+    std::optional<Clock::time_point> busyUntil(Clock::time_point now, Clock::time_point asked) const;
     int pollTimeout(Clock::time_point now) const;
     void drift();
 };
@@ -174,6 +215,8 @@ void UnitSimulator::State::closePty() {
     pending.clear();
     inBlock = false;
     block.clear();
+    blockRecord.reset();
+    pullInBlockAt.reset();
 }
 
 void UnitSimulator::State::wakeThread() const {
@@ -207,6 +250,7 @@ void UnitSimulator::State::run(unsigned myGeneration) {
             readMaster(Clock::now());
             runDueWork(Clock::now());
         }
+        activity.notify_all();
     }
 }
 
@@ -223,7 +267,9 @@ void UnitSimulator::State::readMaster(Clock::time_point now) {
         closePty();
         return;
     }
-    for (ssize_t i = 0; i < got; ++i) {
+    lastActivity = now;
+    // A cable pulled halfway through takes the rest of the bytes with it.
+    for (ssize_t i = 0; i < got && master >= 0; ++i) {
         received.push_back({now, buffer[i]});
         handleByte(buffer[i], now);
     }
@@ -238,6 +284,10 @@ void UnitSimulator::State::handleByte(std::uint8_t byte, Clock::time_point now) 
     }
     if (inBlock) {
         block.push_back(byte);
+        if (pullInBlockAt && block.size() == *pullInBlockAt) {
+            pull(blockRecord, now);
+            return;
+        }
         if (block.size() == kSettingsBlockSize) {
             const std::uint16_t keptInterval = settings.intervalMinutes;
             settings = decodeSettingsBlock(block.data());
@@ -265,27 +315,131 @@ void UnitSimulator::State::handleByte(std::uint8_t byte, Clock::time_point now) 
         default:
             break;
     }
-    schedule(replyFor(byte), now);
+    const Exchange exchange = replyFor(byte);
+    std::optional<std::size_t> record;
+    if (exchange.recorded) {
+        record = records.size();
+        records.push_back({byte, exchange.fault, exchange.scripted, {}, {}, false, now, {}});
+    }
+    if (byte == CMD_WRITE_SETTINGS) {
+        blockRecord = record;
+        pullInBlockAt = exchange.pullInBlockAt;
+        if (pullInBlockAt == std::size_t{0}) {
+            pull(record, now);
+            return;
+        }
+    }
+    schedule(exchange, record, now);
 }
 
 // The one place that decides what goes back for a command; misbehaviour of any kind belongs here.
 Exchange UnitSimulator::State::replyFor(std::uint8_t command) {
+    Exchange exchange;
     const auto script = scripts.find(command);
     if (script != scripts.end() && !script->second.empty()) {
-        Exchange exchange{script->second.front()};
+        exchange.bytes = script->second.front();
         script->second.pop_front();
+        exchange.recorded = true;
+        exchange.scripted = true;
         return exchange;
     }
+    exchange.recorded = replySize(command) > 0 || command == CMD_WRITE_SETTINGS;
     if (faults.silent) {
-        return {};
+        return exchange;
     }
-    Exchange exchange{normalReply(command)};
+    exchange.bytes = normalReply(command);
     if (command == CMD_HELLO) {
         exchange.delay = faults.helloDelay;
     } else if (faults.replyLength && *faults.replyLength < static_cast<std::size_t>(exchange.bytes.size())) {
         exchange.bytes.truncate(static_cast<qsizetype>(*faults.replyLength));
     }
+    if (exchange.recorded) {
+        injectRandomFault(command, exchange);
+    }
     return exchange;
+}
+
+// Draws whether this exchange goes wrong and how; the draws depend only on the seed and the commands.
+void UnitSimulator::State::injectRandomFault(std::uint8_t command, Exchange& exchange) {
+    const bool isWrite = command == CMD_WRITE_SETTINGS;
+    if (randomFaults.probability <= 0 || (exchange.bytes.isEmpty() && !isWrite)) {
+        return;
+    }
+    if (!std::bernoulli_distribution(std::min(randomFaults.probability, 1.0))(faultRandom)) {
+        return;
+    }
+    std::vector<FaultKind> kinds{FaultKind::Pulled};
+    if (!isWrite) {
+        kinds.insert(kinds.end(),
+                     {FaultKind::Dropped, FaultKind::Late, FaultKind::BitFlip, FaultKind::StrayByte});
+        if (exchange.bytes.size() > 1) {
+            kinds.push_back(FaultKind::Truncated);
+        }
+        if (command == CMD_READ_SETTINGS && exchange.bytes.size() == kSettingsReplySize) {
+            kinds.push_back(FaultKind::BadStatus);
+        }
+    }
+    exchange.fault = kinds[static_cast<std::size_t>(randomInt(0, static_cast<int>(kinds.size()) - 1))];
+    const int size = static_cast<int>(exchange.bytes.size());
+    switch (exchange.fault) {
+        case FaultKind::None:
+            break;
+        case FaultKind::Dropped:
+            exchange.bytes.clear();
+            break;
+        case FaultKind::Late:
+            exchange.delay = lateDelay(command);
+            break;
+        case FaultKind::Truncated:
+            exchange.bytes.truncate(randomInt(1, size - 1));
+            break;
+        case FaultKind::BitFlip:
+            flipBits(exchange.bytes);
+            break;
+        case FaultKind::StrayByte:
+            exchange.bytes.prepend(static_cast<char>(randomInt(0, kMaxByte)));
+            break;
+        case FaultKind::BadStatus: {
+            SettingsReply reply =
+                decodeSettingsReply(reinterpret_cast<const std::uint8_t*>(exchange.bytes.constData()));
+            reply.status = static_cast<std::uint8_t>(randomInt(1, kMaxByte));
+            exchange.bytes = toBytes(encodeSettingsReply(reply));
+            break;
+        }
+        case FaultKind::Pulled:
+            if (isWrite) {
+                exchange.pullInBlockAt = static_cast<std::size_t>(randomInt(0, kSettingsBlockSize - 1));
+            } else {
+                exchange.bytes.truncate(randomInt(0, size - 1));
+                exchange.pullAfterSending = true;
+            }
+            break;
+    }
+}
+
+// Late means after the configurator has stopped waiting: its wait before reading the greeting, then
+// its read time-out for a reply of this size, then a margin.
+std::chrono::milliseconds UnitSimulator::State::lateDelay(std::uint8_t command) const {
+    const std::chrono::milliseconds waitBeforeRead = command == CMD_HELLO ? Discovery::kHelloWait : 0ms;
+    return waitBeforeRead + SerialLink::kReadTimePerByte * static_cast<int>(replySize(command)) +
+           randomFaults.lateMargin;
+}
+
+void UnitSimulator::State::flipBits(QByteArray& bytes) {
+    const int bits = static_cast<int>(bytes.size()) * kBitsPerByte;
+    const int count = randomInt(1, std::min(kMaxFlippedBits, bits));
+    std::set<int> positions;
+    while (static_cast<int>(positions.size()) < count) {
+        positions.insert(randomInt(0, bits - 1));
+    }
+    for (const int position : positions) {
+        bytes[position / kBitsPerByte] =
+            static_cast<char>(bytes[position / kBitsPerByte] ^ (1 << (position % kBitsPerByte)));
+    }
+}
+
+int UnitSimulator::State::randomInt(int lowest, int highest) {
+    return std::uniform_int_distribution<int>(lowest, highest)(faultRandom);
 }
 
 QByteArray UnitSimulator::State::normalReply(std::uint8_t command) const {
@@ -316,11 +470,13 @@ QByteArray UnitSimulator::State::normalReply(std::uint8_t command) const {
 }
 
 // The one place replies are queued for the line; runDueWork() puts them on it when they are due.
-void UnitSimulator::State::schedule(const Exchange& exchange, Clock::time_point now) {
-    if (exchange.bytes.isEmpty()) {
+void UnitSimulator::State::schedule(const Exchange& exchange, std::optional<std::size_t> record,
+                                    Clock::time_point now) {
+    if (exchange.bytes.isEmpty() && !exchange.pullAfterSending) {
         return;
     }
-    PendingWrite write{now + exchange.delay, exchange.bytes};
+    PendingWrite write{now + exchange.delay, exchange.bytes, record, exchange.delay > 0ms,
+                       exchange.pullAfterSending};
     const auto at =
         std::upper_bound(pending.begin(), pending.end(), write.due,
                          [](Clock::time_point due, const PendingWrite& p) { return due < p.due; });
@@ -329,19 +485,40 @@ void UnitSimulator::State::schedule(const Exchange& exchange, Clock::time_point 
 
 void UnitSimulator::State::runDueWork(Clock::time_point now) {
     while (!pending.empty() && pending.front().due <= now) {
-        const QByteArray bytes = pending.front().bytes;
+        const PendingWrite write = pending.front();
         pending.erase(pending.begin());
-        send(bytes);
+        const qsizetype sent = send(write.bytes);
+        if (write.record) {
+            ExchangeRecord& record = records[*write.record];
+            (write.late ? record.late : record.inTime).append(write.bytes.left(sent));
+            if (!write.late) {
+                record.sentAt = Clock::now();
+            }
+        }
+        if (write.pullAfterSending) {
+            pull(write.record, now);
+        }
     }
     if (calibrationDone && *calibrationDone <= now) {
         levels = calibration;
         calibrationDone.reset();
     }
+    if (replugDue && *replugDue <= now) {
+        replugDue.reset();
+        if (master < 0 && !openPty()) {
+            qCWarning(lcSim) << "cannot plug the unit back in:" << error;
+            replugDue = now + randomFaults.replugAfter;
+        } else {
+            closeFd(pulledSlave);
+        }
+        lastActivity = now;
+    }
 }
 
-void UnitSimulator::State::send(const QByteArray& bytes) {
-    if (master < 0) {
-        return;
+// Returns how many bytes went out.
+qsizetype UnitSimulator::State::send(const QByteArray& bytes) {
+    if (master < 0 || bytes.isEmpty()) {
+        return 0;
     }
     ssize_t written = -1;
     do {
@@ -351,12 +528,57 @@ void UnitSimulator::State::send(const QByteArray& bytes) {
     if (written != bytes.size()) {
         qCDebug(lcSim) << "line took" << written << "of" << bytes.size() << "bytes";
     }
+    lastActivity = Clock::now();
+    return std::max<qsizetype>(written, 0);
+}
+
+// The cable pulled by a random fault: it comes back by itself, under a new name.
+void UnitSimulator::State::pull(std::optional<std::size_t> record, Clock::time_point now) {
+    if (record) {
+        records[*record].pulled = true;
+    }
+    // The master's close hangs the line up all the same.
+    std::swap(pulledSlave, slave);
+    closePty();
+    replugDue = now + randomFaults.replugAfter;
+    lastActivity = now;
+}
+
+// When the unit may next be idle, or nothing when it is idle now. `asked` is when the caller began to wait.
+std::optional<Clock::time_point> UnitSimulator::State::busyUntil(Clock::time_point now,
+                                                                 Clock::time_point asked) const {
+    std::optional<Clock::time_point> until;
+    const auto busyTill = [&](Clock::time_point time) {
+        // Work that is due now waits for the thread; look again shortly.
+        time = std::max(time, now + kIdleRecheck);
+        until = until ? std::min(*until, time) : time;
+    };
+    if (!pending.empty()) {
+        busyTill(pending.front().due);
+    }
+    if (replugDue) {
+        busyTill(*replugDue);
+    }
+    // poll() pushes bytes still on their way through the kernel into the master first; a byte count
+    // (FIONREAD) would miss those.
+    pollfd input{master, POLLIN, 0};
+    if (master >= 0 && ::poll(&input, 1, 0) > 0 && (input.revents & POLLIN)) {
+        busyTill(now);
+    }
+    const Clock::time_point quietFrom = std::max(lastActivity, asked) + kLineSettle;
+    if (quietFrom > now) {
+        until = until ? std::min(*until, quietFrom) : quietFrom;
+    }
+    return until;
 }
 
 int UnitSimulator::State::pollTimeout(Clock::time_point now) const {
     std::optional<Clock::time_point> next = calibrationDone;
     if (!pending.empty() && (!next || pending.front().due < *next)) {
         next = pending.front().due;
+    }
+    if (replugDue && (!next || *replugDue < *next)) {
+        next = *replugDue;
     }
     if (!next) {
         return -1;
@@ -376,6 +598,28 @@ void UnitSimulator::State::drift() {
         }
         level = static_cast<std::uint16_t>(level + change);
     }
+}
+
+const char* faultKindName(FaultKind kind) {
+    switch (kind) {
+        case FaultKind::None:
+            return "none";
+        case FaultKind::Dropped:
+            return "dropped";
+        case FaultKind::Late:
+            return "late";
+        case FaultKind::Truncated:
+            return "truncated";
+        case FaultKind::BitFlip:
+            return "bit flip";
+        case FaultKind::StrayByte:
+            return "stray byte";
+        case FaultKind::BadStatus:
+            return "bad status";
+        case FaultKind::Pulled:
+            return "pulled";
+    }
+    return "?";
 }
 
 UnitSimulator::UnitSimulator() : m_state(std::make_unique<State>()) {}
@@ -398,6 +642,7 @@ bool UnitSimulator::start() {
     if (s.master < 0 && !s.openPty()) {
         return false;
     }
+    closeFd(s.pulledSlave);
     if (s.thread.joinable()) {
         s.wakeThread();
     } else {
@@ -420,6 +665,8 @@ void UnitSimulator::stop() {
     std::lock_guard lock(m_state->mutex);
     if (!m_state->thread.joinable()) {
         m_state->closePty();
+        m_state->replugDue.reset();
+        closeFd(m_state->pulledSlave);
     }
 }
 
@@ -513,9 +760,62 @@ bool UnitSimulator::waitForReceived(std::size_t count, std::chrono::milliseconds
     return m_state->receivedMore.wait_for(lock, timeout, [&] { return m_state->received.size() >= count; });
 }
 
+std::uint64_t UnitSimulator::setRandomFaults(const RandomFaults& random) {
+    std::lock_guard lock(m_state->mutex);
+    State& s = *m_state;
+    s.randomFaults = random;
+    if (!s.randomFaults.seed) {
+        std::random_device device;
+        s.randomFaults.seed = static_cast<std::uint64_t>(device()) << 32 | device();
+    }
+    s.faultRandom.seed(*s.randomFaults.seed);
+    return *s.randomFaults.seed;
+}
+
+RandomFaults UnitSimulator::randomFaults() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->randomFaults;
+}
+
+std::uint64_t UnitSimulator::randomFaultSeed() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->randomFaults.seed.value_or(0);
+}
+
+std::vector<ExchangeRecord> UnitSimulator::exchanges(std::size_t first) const {
+    std::lock_guard lock(m_state->mutex);
+    const auto& records = m_state->records;
+    const auto from = records.begin() + static_cast<std::ptrdiff_t>(std::min(first, records.size()));
+    return {from, records.end()};
+}
+
+std::size_t UnitSimulator::exchangeCount() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->records.size();
+}
+
+bool UnitSimulator::waitIdle(std::chrono::milliseconds timeout) const {
+    const auto asked = Clock::now();
+    const auto deadline = asked + timeout;
+    std::unique_lock lock(m_state->mutex);
+    for (;;) {
+        const auto now = Clock::now();
+        const std::optional<Clock::time_point> busy = m_state->busyUntil(now, asked);
+        if (!busy) {
+            return true;
+        }
+        if (now >= deadline) {
+            return false;
+        }
+        m_state->activity.wait_until(lock, std::min(*busy, deadline));
+    }
+}
+
 void UnitSimulator::unplug() {
     std::unique_lock lock(m_state->mutex);
     const unsigned passes = m_state->pollPasses;
+    // Pulled by hand, the cable stays out until replug().
+    m_state->replugDue.reset();
     m_state->closePty();
     // The thread may be polling the old master, which keeps the line up until poll() returns: wake it
     // and wait for that, so the cable is really out when unplug() returns.

@@ -201,7 +201,7 @@ TEST_F(CliTest, ReadReportsAShortReplyOrABadStatus) {
     CliResult result = runCli(onUnit({"read"}));
     EXPECT_EQ(result.exitCode, 4);
     EXPECT_TRUE(result.out.isEmpty());
-    EXPECT_EQ(result.err, "zorvik-cli: short settings reply: 5 of 38 bytes\n");
+    EXPECT_EQ(result.err, "zorvik-cli: settings reply of 5 bytes, not 38\n");
     EXPECT_EQ(receivedOnce(3), bytes({CMD_HELLO, CMD_READ_SETTINGS, CMD_RELEASE}));
 
     sim::Faults badStatus;
@@ -424,7 +424,7 @@ TEST_F(CliTest, MeasureTableMarksImplausibleLevelsAndSkipsShortFrames) {
     EXPECT_EQ(result.exitCode, 4);
     EXPECT_EQ(linesOf(result.out), QStringList({"  sample  line 1  line 2  line 3  line 4",
                                                 "       2       -    2001    2002    2003"}));
-    EXPECT_EQ(linesOf(result.err), QStringList({"zorvik-cli: sample 1: short measurement frame, 5 of 9 bytes",
+    EXPECT_EQ(linesOf(result.err), QStringList({"zorvik-cli: sample 1: measurement frame of 5 bytes, not 9",
                                                 "zorvik-cli: sample 2: line 1 level 4096 is above 4095"}));
 }
 

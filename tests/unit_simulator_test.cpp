@@ -12,14 +12,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 
+#include "discovery.h"
 #include "protocol.h"
+#include "serial_link.h"
 #include "unit_simulator.h"
 
 using namespace std::chrono_literals;
 using namespace zorvik;
+using zorvik::sim::ExchangeRecord;
+using zorvik::sim::FaultKind;
 using zorvik::sim::Faults;
+using zorvik::sim::RandomFaults;
 using zorvik::sim::UnitSimulator;
 using Clock = std::chrono::steady_clock;
 
@@ -30,6 +36,11 @@ constexpr std::chrono::milliseconds kReplyWait = 1s;
 // How long the line has to stay quiet before we believe nothing (more) is coming.
 constexpr std::chrono::milliseconds kQuietWindow = 50ms;
 constexpr std::chrono::milliseconds kBlockTimeout = 1s;
+// Bytes sent together arrive within this of the first; a late reply comes far later.
+constexpr std::chrono::milliseconds kBurstGap = 10ms;
+// Once the unit is idle, whatever it sent is there to be read.
+constexpr std::chrono::milliseconds kAlreadyThere = 5ms;
+constexpr std::size_t kBurstSize = 64;
 // Where healthy lines sit while the levels wander.
 constexpr int kDriftFloor = 1500;
 constexpr int kDriftCeiling = 2500;
@@ -78,6 +89,15 @@ public:
                 break;
             }
             bytes.append(buffer, got);
+        }
+        return bytes;
+    }
+
+    // Takes one burst of bytes: waits up to `within` for the first, then takes what follows at once.
+    QByteArray readBurst(std::chrono::milliseconds within) {
+        QByteArray bytes = read(1, within);
+        if (!bytes.isEmpty()) {
+            bytes.append(read(kBurstSize, kBurstGap));
         }
         return bytes;
     }
@@ -464,6 +484,282 @@ TEST_F(UnitSimulatorTest, KeepsAnsweringAfterTheConfiguratorClosesItsSide) {
     Tty reopened(name);
     ASSERT_TRUE(reopened.isOpen());
     EXPECT_EQ(reopened.exchange(CMD_HELLO, 1), hex("58"));
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::chrono::milliseconds kReplugAfter = 20ms;
+constexpr std::chrono::milliseconds kIdleWait = 2s;
+
+// How long the configurator waits for the reply to `command` before it gives up.
+std::chrono::milliseconds readTimeout(std::uint8_t command) {
+    return (command == CMD_HELLO ? Discovery::kHelloWait : 0ms) +
+           SerialLink::kReadTimePerByte * static_cast<int>(replySize(command));
+}
+
+// What the configurator's side of the line saw of one exchange.
+struct Seen {
+    QByteArray inTime;
+    QByteArray late;
+};
+
+// A unit with random faults, and a line that follows it to its new name after a pulled cable.
+class FaultLine {
+public:
+    void start(double probability, std::uint64_t seed) {
+        m_unit.setDrifting(false);
+        RandomFaults random;
+        random.probability = probability;
+        random.seed = seed;
+        random.replugAfter = kReplugAfter;
+        EXPECT_EQ(m_unit.setRandomFaults(random), seed);
+        ASSERT_TRUE(m_unit.start()) << m_unit.errorString().toStdString();
+    }
+
+    // Sends `command` and `block` and takes what comes back before and after the configurator's time-out.
+    Seen exchange(std::uint8_t command, const QByteArray& block = {}) {
+        EXPECT_TRUE(m_unit.waitIdle(kIdleWait));
+        if (!m_tty || m_ttyName != m_unit.portName()) {
+            m_ttyName = m_unit.portName();
+            m_tty = std::make_unique<Tty>(m_ttyName);
+        }
+        EXPECT_TRUE(m_tty->send(QByteArray(1, static_cast<char>(command)) + block));
+        Seen seen;
+        seen.inTime = m_tty->readBurst(readTimeout(command));
+        EXPECT_TRUE(m_unit.waitIdle(kIdleWait));
+        seen.late = m_tty->read(kBurstSize, kAlreadyThere);
+        return seen;
+    }
+
+protected:
+    UnitSimulator m_unit;
+    std::unique_ptr<Tty> m_tty;
+    QString m_ttyName;
+};
+
+class RandomFaultsTest : public FaultLine, public ::testing::Test {};
+
+struct Outcome {
+    FaultKind fault;
+    QByteArray inTime;
+    QByteArray late;
+    bool pulled;
+    bool operator==(const Outcome& other) const {
+        return fault == other.fault && inTime == other.inTime && late == other.late && pulled == other.pulled;
+    }
+};
+
+std::vector<Outcome> outcomes(const std::vector<ExchangeRecord>& records) {
+    std::vector<Outcome> result;
+    for (const ExchangeRecord& record : records) {
+        result.push_back({record.fault, record.inTime, record.late, record.pulled});
+    }
+    return result;
+}
+
+class RandomFaultsRun : public FaultLine {
+public:
+    std::vector<Outcome> run(std::uint64_t seed) {
+        constexpr int kRounds = 4;
+        constexpr double kHalf = 0.5;
+        start(kHalf, seed);
+        for (int round = 0; round < kRounds; ++round) {
+            for (const std::uint8_t command : {CMD_HELLO, CMD_READ_SETTINGS, CMD_MEASURE, CMD_LEVEL}) {
+                exchange(command);
+            }
+        }
+        return outcomes(m_unit.exchanges());
+    }
+};
+
+TEST(RandomFaults, TheSameSeedBringsTheSameFaults) {
+    constexpr std::uint64_t kSeed = 7'000'001;
+    const std::vector<Outcome> first = RandomFaultsRun().run(kSeed);
+    const std::vector<Outcome> second = RandomFaultsRun().run(kSeed);
+    const std::vector<Outcome> other = RandomFaultsRun().run(kSeed + 1);
+    ASSERT_EQ(first.size(), 16u);
+    EXPECT_TRUE(first == second);
+    EXPECT_FALSE(first == other);
+    EXPECT_TRUE(
+        std::any_of(first.begin(), first.end(), [](const Outcome& o) { return o.fault != FaultKind::None; }));
+    EXPECT_TRUE(
+        std::any_of(first.begin(), first.end(), [](const Outcome& o) { return o.fault == FaultKind::None; }));
+}
+
+TEST(RandomFaults, ADrawnSeedIsReported) {
+    UnitSimulator unit;
+    RandomFaults random;
+    random.probability = 0.25;
+    const std::uint64_t seed = unit.setRandomFaults(random);
+    EXPECT_EQ(unit.randomFaultSeed(), seed);
+    EXPECT_EQ(unit.randomFaults().seed, seed);
+    EXPECT_EQ(unit.randomFaults().probability, 0.25);
+}
+
+// Every kind shows up, each exchange's record says what the line carried, and the unit is whole again
+// after each fault.
+TEST_F(RandomFaultsTest, EveryKindComesAndTheRecordsAgreeWithTheLine) {
+    constexpr int kMaxExchanges = 150;
+    start(1.0, 42);
+    const QByteArray healthyReply = [&] {
+        const auto bytes = encodeSettingsReply({m_unit.settings(), 0, m_unit.calibration()});
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()), kSettingsReplySize);
+    }();
+    std::set<FaultKind> seen;
+    for (int i = 0; i < kMaxExchanges && seen.size() < sim::kFaultKindCount - 1; ++i) {
+        const QString nameBefore = m_unit.portName();
+        const Seen line = exchange(CMD_READ_SETTINGS);
+        const std::vector<ExchangeRecord> records = m_unit.exchanges(static_cast<std::size_t>(i));
+        ASSERT_EQ(records.size(), 1u);
+        const ExchangeRecord& record = records.front();
+        SCOPED_TRACE(faultKindName(record.fault));
+        seen.insert(record.fault);
+        EXPECT_EQ(record.command, CMD_READ_SETTINGS);
+        EXPECT_FALSE(record.scripted);
+        EXPECT_EQ(record.pulled, record.fault == FaultKind::Pulled);
+        if (record.pulled) {
+            // What was on its way when the line went may be lost with it.
+            EXPECT_TRUE(record.inTime.startsWith(line.inTime));
+            EXPECT_LT(record.inTime.size(), healthyReply.size());
+            EXPECT_TRUE(healthyReply.startsWith(record.inTime));
+            EXPECT_NE(m_unit.portName(), nameBefore);
+            continue;
+        }
+        EXPECT_EQ(line.inTime.toHex(' '), record.inTime.toHex(' '));
+        EXPECT_EQ(line.late.toHex(' '), record.late.toHex(' '));
+        const QByteArray& sent = record.fault == FaultKind::Late ? record.late : record.inTime;
+        switch (record.fault) {
+            case FaultKind::None:
+                EXPECT_EQ(sent, healthyReply);
+                break;
+            case FaultKind::Dropped:
+                EXPECT_TRUE(sent.isEmpty());
+                break;
+            case FaultKind::Late:
+                EXPECT_TRUE(record.inTime.isEmpty());
+                EXPECT_EQ(sent, healthyReply);
+                break;
+            case FaultKind::Truncated:
+                EXPECT_FALSE(sent.isEmpty());
+                EXPECT_TRUE(healthyReply.startsWith(sent) && sent.size() < healthyReply.size());
+                break;
+            case FaultKind::BitFlip: {
+                ASSERT_EQ(sent.size(), healthyReply.size());
+                int flipped = 0;
+                for (qsizetype b = 0; b < sent.size(); ++b) {
+                    flipped += __builtin_popcount(static_cast<std::uint8_t>(sent[b] ^ healthyReply[b]));
+                }
+                EXPECT_GE(flipped, 1);
+                EXPECT_LE(flipped, 3);
+                break;
+            }
+            case FaultKind::StrayByte:
+                EXPECT_EQ(sent.mid(1), healthyReply);
+                break;
+            case FaultKind::BadStatus: {
+                ASSERT_EQ(sent.size(), healthyReply.size());
+                const auto* bytes = reinterpret_cast<const std::uint8_t*>(sent.constData());
+                EXPECT_EQ(checkSettingsReply(bytes, kSettingsReplySize), SettingsReplyCheck::BadStatus);
+                SettingsReply reply = decodeSettingsReply(bytes);
+                reply.status = 0;
+                const auto healthy = encodeSettingsReply(reply);
+                EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(healthy.data()), kSettingsReplySize),
+                          healthyReply)
+                    << "only the status differs";
+                break;
+            }
+            case FaultKind::Pulled:
+                break;
+        }
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(sim::kFaultKindCount - 1)) << "all but none";
+}
+
+TEST_F(RandomFaultsTest, ALateReplyComesAfterTheConfiguratorGaveUp) {
+    start(1.0, 3);
+    for (int i = 0; i < 100; ++i) {
+        exchange(CMD_LEVEL);
+        const ExchangeRecord record = m_unit.exchanges().back();
+        if (record.fault == FaultKind::Late) {
+            EXPECT_TRUE(record.inTime.isEmpty());
+            EXPECT_EQ(record.late.size(), static_cast<qsizetype>(kLevelReplySize));
+            return;
+        }
+    }
+    FAIL() << "no late reply in 100 exchanges";
+}
+
+TEST_F(RandomFaultsTest, APulledWriteLeavesTheSettingsAndComesBackUnderANewName) {
+    start(1.0, 11);
+    const UnitSettings before = m_unit.settings();
+    UnitSettings written = before;
+    written.range = {1, 2, 3, 4};
+    std::array<std::uint8_t, kSettingsBlockSize> block{};
+    encodeSettingsBlock(written, block.data());
+    const QString nameBefore = m_unit.portName();
+
+    const Seen line = exchange(CMD_WRITE_SETTINGS,
+                               QByteArray(reinterpret_cast<const char*>(block.data()), kSettingsBlockSize));
+
+    EXPECT_TRUE(line.inTime.isEmpty());
+    const std::vector<ExchangeRecord> records = m_unit.exchanges();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].command, CMD_WRITE_SETTINGS);
+    EXPECT_EQ(records[0].fault, FaultKind::Pulled);
+    EXPECT_TRUE(records[0].pulled);
+    EXPECT_EQ(m_unit.settings(), before);
+    EXPECT_LT(m_unit.receivedBytes().size(), static_cast<qsizetype>(1 + kSettingsBlockSize));
+    EXPECT_FALSE(m_unit.portName().isEmpty());
+    EXPECT_NE(m_unit.portName(), nameBefore);
+}
+
+TEST_F(RandomFaultsTest, APulledLineComesBackUnderANewNameThoughNobodyHoldsTheOldOne) {
+    constexpr int kMaxExchanges = 100;
+    start(1.0, 13);
+    for (int i = 0; i < kMaxExchanges; ++i) {
+        ASSERT_TRUE(m_unit.waitIdle(kIdleWait));
+        const QString before = m_unit.portName();
+        {
+            Tty line(before);
+            ASSERT_TRUE(line.send(CMD_LEVEL));
+            line.readBurst(readTimeout(CMD_LEVEL));
+        }
+        ASSERT_TRUE(m_unit.waitIdle(kIdleWait));
+        if (m_unit.exchanges().back().pulled) {
+            EXPECT_FALSE(m_unit.portName().isEmpty());
+            EXPECT_NE(m_unit.portName(), before);
+            return;
+        }
+    }
+    FAIL() << "no pulled line in " << kMaxExchanges << " exchanges";
+}
+
+TEST_F(RandomFaultsTest, ScriptedRepliesNeverGetAFault) {
+    start(1.0, 5);
+    const QByteArray scripted = hex("0102030405060708090a");
+    for (int i = 0; i < 10; ++i) {
+        m_unit.scriptReply(CMD_MEASURE, scripted);
+        const Seen line = exchange(CMD_MEASURE);
+        EXPECT_EQ(line.inTime, scripted);
+        EXPECT_TRUE(line.late.isEmpty());
+    }
+    for (const ExchangeRecord& record : m_unit.exchanges()) {
+        EXPECT_TRUE(record.scripted);
+        EXPECT_EQ(record.fault, FaultKind::None);
+        EXPECT_EQ(record.inTime, scripted);
+    }
+}
+
+TEST_F(RandomFaultsTest, WithoutAProbabilityNothingGoesWrong) {
+    start(0.0, 9);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(exchange(CMD_LEVEL).inTime, hex("07ff"));
+    }
+    for (const ExchangeRecord& record : m_unit.exchanges()) {
+        EXPECT_EQ(record.fault, FaultKind::None);
+    }
 }
 
 }  // namespace

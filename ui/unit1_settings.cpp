@@ -67,6 +67,9 @@ void TForm1::readSettings(SettingsRead kind) {
             showSettings(decodeSettingsReply(reply), kind);
             return;
     }
+    // The fields are no longer known to be what the unit holds: no write until a read is accepted.
+    m_settingsLoaded = false;
+    Button5->setEnabled(false);
     m_link.SendCommand(CMD_RELEASE);
     Button1->setEnabled(true);
 }

@@ -62,7 +62,7 @@ SampleOutcome takeSample(SerialLink& link, int sample, bool csv) {
     if (got != kMeasurementFrameSize) {
         printError(
             prefix +
-            QStringLiteral("short measurement frame, %1 of %2 bytes").arg(got).arg(kMeasurementFrameSize));
+            QStringLiteral("measurement frame of %1 bytes, not %2").arg(got).arg(kMeasurementFrameSize));
         outcome = SampleOutcome::Faulty;
     } else if (const MeasurementFrame frame = decodeMeasurementFrame(link.IoBuffer.data());
                !frame.checksumMatches()) {

@@ -59,7 +59,7 @@ SettingsReading UnitSession::readSettings() {
 void UnitSession::reportRejected(const SettingsReading& reading) {
     switch (reading.check) {
         case SettingsReplyCheck::Short:
-            printError(QStringLiteral("short settings reply: %1 of %2 bytes")
+            printError(QStringLiteral("settings reply of %1 bytes, not %2")
                            .arg(reading.bytesRead)
                            .arg(kSettingsReplySize));
             break;

@@ -1,0 +1,53 @@
+#include "scripted_transport.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "protocol.h"
+
+using namespace zorvik;
+
+ScriptedTransport::ScriptedTransport(std::shared_ptr<UnitScript> script) : m_script(std::move(script)) {}
+
+TransportFactory ScriptedTransport::factory(std::shared_ptr<UnitScript> script) {
+    return [script] { return std::make_unique<ScriptedTransport>(script); };
+}
+
+OpenResult ScriptedTransport::open(const QString& name) {
+    return m_script->ports.contains(name) ? OpenResult::Opened : OpenResult::Failed;
+}
+
+std::optional<std::size_t> ScriptedTransport::read(std::uint8_t* into, std::size_t max, QDeadlineTimer) {
+    const std::size_t count = std::min(max, static_cast<std::size_t>(m_input.size()));
+    std::memcpy(into, m_input.constData(), count);
+    m_input.remove(0, static_cast<qsizetype>(count));
+    return count;
+}
+
+bool ScriptedTransport::write(const std::uint8_t* data, std::size_t count) {
+    m_script->written.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count));
+    for (const std::uint8_t* byte = data; byte != data + count; ++byte) {
+        if (m_blockBytesLeft > 0) {
+            --m_blockBytesLeft;
+            continue;
+        }
+        if (*byte == CMD_WRITE_SETTINGS) {
+            m_blockBytesLeft = kSettingsBlockSize;
+            continue;
+        }
+        auto replies = m_script->replies.find(*byte);
+        if (replySize(*byte) > 0 && replies != m_script->replies.end() && !replies->second.empty()) {
+            m_input.append(replies->second.front());
+            replies->second.pop_front();
+        }
+    }
+    return true;
+}
+
+void ScriptedTransport::discardInput() {
+    m_input.clear();
+}
+
+QString ScriptedTransport::errorString() const {
+    return {};
+}
