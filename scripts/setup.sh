@@ -9,6 +9,7 @@ packages=(
     qt6-charts-dev libqt6opengl6-dev
     clang-14 libclang-rt-14-dev
     xvfb xdotool x11-utils fonts-dejavu-core fontconfig fonts-wine
+    imagemagick desktop-file-utils groff-base
 )
 
 missing=()

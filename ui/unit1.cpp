@@ -21,6 +21,8 @@ constexpr auto kTestInterval = 5000ms;
 TForm1::TForm1(FormOptions options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options)), m_link(m_options.transports) {
     setupUi(this);
+    // The layout is absolute: a bigger window would only show empty space.
+    setFixedSize(size());
     Series1 = &Chart1->measuredSeries();
     Series2 = &Chart2->measuredSeries();
     Series3 = &Chart3->measuredSeries();

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The real configurator on a virtual X server, driven with real pointer events:
+#  - with --demo its window maps at its client size and draws (a screenshot is kept in OUT_DIR), and a
+#    click on "Х" ends the program with status 0;
+#  - against zorvik-unit-sim, that click reaches the unit as 0xFA (release) before the program ends.
+#
+#   desktop_test.sh CONFIGURATOR UNIT_SIM OUT_DIR
+set -euo pipefail
+
+app=$1
+sim=$2
+out=$3
+
+readonly title='Конфигуратор Зорвик'
+readonly width=1124 height=644
+# The centre of "Х" (43 × 41 at 702,8 in the window).
+readonly close_x=723 close_y=28
+# Generous, for sanitizer builds on a busy machine.
+readonly window_wait_s=60 exit_wait_s=20 log_wait_s=10
+# A drawn window has hundreds of colours (text is antialiased); an undrawn one has one or two.
+readonly min_colours=64
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "desktop_test: FAILED: $*" >&2
+    exit 1
+}
+
+# wait_for SECONDS COMMAND...: true once COMMAND succeeds, false if it never did.
+wait_for() {
+    local tries=$(($1 * 10))
+    shift
+    for ((i = 0; i < tries; i++)); do
+        if "$@"; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Xvfb picks a free display and writes its number to descriptor 3 once it takes clients.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+echo "virtual display $DISPLAY"
+
+# start_window LOG ARGS...: starts the configurator and sets app_pid and window.
+start_window() {
+    local log=$1
+    shift
+    "$app" "$@" >"$work/$log" 2>&1 &
+    app_pid=$!
+    pids+=("$app_pid")
+    window=$(timeout "$window_wait_s" xdotool search --sync --onlyvisible --name "^${title}\$" | head -n 1) || true
+    [ -n "$window" ] || fail "no window named '$title' within ${window_wait_s} s; the program said: $(cat "$work/$log")"
+    echo "window $window: '$title'"
+}
+
+ended() { ! kill -0 "$1" 2>/dev/null; }
+
+# click_close LOG: clicks "Х" and expects the program to end with status 0.
+click_close() {
+    local log=$1
+    xdotool mousemove --window "$window" "$close_x" "$close_y" click 1
+    wait_for "$exit_wait_s" ended "$app_pid" ||
+        fail "still running ${exit_wait_s} s after the click on Х"
+    local status=0
+    wait "$app_pid" || status=$?
+    [ "$status" -eq 0 ] || fail "ended with status $status after the click on Х; the program said: $(cat "$work/$log")"
+    echo "click on Х at $close_x,$close_y: the program ended with status 0"
+}
+
+start_window demo.log --demo
+
+geometry=$(xwininfo -id "$window")
+map_state=$(sed -n 's/^ *Map State: //p' <<<"$geometry")
+mapped_width=$(sed -n 's/^ *Width: //p' <<<"$geometry")
+mapped_height=$(sed -n 's/^ *Height: //p' <<<"$geometry")
+echo "mapped: $map_state, ${mapped_width} × ${mapped_height}"
+[ "$map_state" = IsViewable ] || fail "the window is not viewable: $map_state"
+if [ "$mapped_width" != "$width" ] || [ "$mapped_height" != "$height" ]; then
+    fail "client size ${mapped_width} × ${mapped_height}, not ${width} × ${height}"
+fi
+
+screenshot="$out/desktop-window.png"
+colours=0
+drawn() {
+    rm -f "$screenshot"
+    import -window "$window" "$screenshot" 2>/dev/null || return 1
+    colours=$(identify -format '%k' "$screenshot")
+    [ "$colours" -ge "$min_colours" ]
+}
+wait_for "$log_wait_s" drawn || fail "the window stays blank: $colours colours in $screenshot"
+shot_size=$(identify -format '%w × %h' "$screenshot")
+[ "$shot_size" = "$width × $height" ] || fail "the screenshot is $shot_size"
+echo "screenshot $screenshot: $shot_size, $colours colours"
+
+click_close demo.log
+
+"$sim" --log >"$work/sim.out" 2>"$work/sim.log" &
+sim_pid=$!
+pids+=("$sim_pid")
+wait_for 10 test -s "$work/sim.out" || fail "zorvik-unit-sim printed no port"
+port=$(head -n 1 "$work/sim.out")
+echo "simulated unit on $port"
+
+received() { awk '{ print $3 }' "$work/sim.log"; }
+start_window port.log --port "$port"
+# The window maps after its scan and read; the greeting must have arrived, and no release yet.
+wait_for "$log_wait_s" grep -q ' 55$' "$work/sim.log" || fail "the unit never saw the greeting"
+[ "$(received | grep -c '^fa$')" -eq 0 ] || fail "the unit was released before Х was clicked: $(received | xargs)"
+click_close port.log
+wait_for "$log_wait_s" grep -q ' fa$' "$work/sim.log" || fail "the unit never received 0xFA: $(received | xargs)"
+echo "the unit received: $(received | xargs)"
+[ "$(received | tail -n 1)" = fa ] || fail "0xFA was not the last byte the unit received"
+[ "$(received | grep -c '^fa$')" -eq 1 ] || fail "the unit was released more than once"
+
+kill -TERM "$sim_pid"
+sim_status=0
+wait "$sim_pid" || sim_status=$?
+[ "$sim_status" -eq 0 ] || fail "zorvik-unit-sim ended with status $sim_status: $(cat "$work/sim.log")"
+echo "desktop_test: passed"

@@ -1,0 +1,105 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "qt_printers.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSerialPort>
+#include <QTemporaryDir>
+
+#include "bare_pty.h"
+
+using ::testing::Contains;
+using ::testing::Not;
+
+namespace {
+
+constexpr int kRunLimitMs = 20000;
+const QString kUnknown = QStringLiteral("Устройство не известно");
+const QString kNoAccess = QStringLiteral("Нет доступа к порту %1");
+
+// The window's log after its first scan of `ports`, as seen by the unprivileged user nobody.
+class UnprivilegedFormLog {
+public:
+    UnprivilegedFormLog() {
+        // The build folder may be closed to other users (a root home); nobody runs a copy.
+        QFile::setPermissions(m_folder.path(),
+                              QFile::permissions(m_folder.path()) | QFile::ExeOther | QFile::ReadOther);
+        m_tool = m_folder.filePath(QStringLiteral("form_log"));
+        // form_log is built beside the tests.
+        const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/form_log");
+        EXPECT_TRUE(QFile::copy(built, m_tool)) << "cannot copy " << built.toStdString();
+        QFile::setPermissions(m_tool, QFile::permissions(m_tool) | QFile::ExeOther | QFile::ReadOther);
+    }
+
+    QStringList run(const QStringList& ports) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("HOME"), m_folder.path());
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        // The leak suppressions may lie where nobody cannot read them; the form's leaks are checked
+        // in-process by the form tests.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral("setpriv"),
+                      QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                  QStringLiteral("--clear-groups"), QStringLiteral("--"), m_tool} +
+                          ports);
+        EXPECT_TRUE(process.waitForFinished(kRunLimitMs)) << "form_log did not end";
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+        EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
+        return QString::fromUtf8(process.readAllStandardOutput())
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_tool;
+};
+
+class PortAccessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "only root can make a port another user may not open and run the window as "
+                            "that user";
+        }
+        ASSERT_EQ(::chmod(qPrintable(m_denied.portName()), 0600), 0);
+        ASSERT_EQ(::chmod(qPrintable(m_held.portName()), 0666), 0);
+    }
+
+    BarePty m_denied;
+    BarePty m_held;
+    UnprivilegedFormLog m_formLog;
+};
+
+TEST_F(PortAccessTest, APortTheUserMayNotOpenIsNamedAndOneHeldByAnotherProgramIsNot) {
+    QSerialPort holder(m_held.portName());
+    ASSERT_TRUE(holder.open(QIODevice::ReadWrite)) << holder.errorString().toStdString();
+
+    // The held port comes first, so the line for the other one shows that the scan went past it.
+    const QStringList log = m_formLog.run({m_held.portName(), m_denied.portName()});
+
+    EXPECT_THAT(log, Contains(kNoAccess.arg(m_denied.portName())));
+    EXPECT_THAT(log, Not(Contains(kNoAccess.arg(m_held.portName()))));
+    EXPECT_THAT(log, Not(Contains(kUnknown))) << "the held port was opened after all";
+    EXPECT_TRUE(m_held.takeWritten().isEmpty());
+}
+
+// Without the holder the same user opens that port: it was skipped for being held, not for its mode.
+TEST_F(PortAccessTest, TheSamePortOpensWhenNoOtherProgramHoldsIt) {
+    const QStringList log = m_formLog.run({m_held.portName()});
+
+    // Nothing answers on the bare terminal, so the greeting goes unanswered.
+    EXPECT_THAT(log, Contains(kUnknown));
+    EXPECT_THAT(log, Not(Contains(kNoAccess.arg(m_held.portName()))));
+}
+
+}  // namespace
