@@ -2,8 +2,11 @@
 
 #include "qt_printers.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSerialPort>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include "bare_pty.h"
 #include "discovery.h"
@@ -145,6 +148,47 @@ TEST(CandidatePorts, AtMostFortyNine) {
     ASSERT_EQ(names.size(), 49);
     EXPECT_EQ(names.first(), "/dev/ttyS0");
     EXPECT_EQ(names.last(), "/dev/ttyS48");
+}
+
+// A device folder as a machine with virtual serial ports has it: links to pseudo-terminals beside
+// entries that are not serial ports at all.
+TEST_F(DiscoveryTest, FindsTheUnitBehindAVirtualPortTheSystemDoesNotList) {
+    auto unit = startUnit();
+    BarePty listedPty;
+    BarePty virtualPty;
+    QTemporaryDir devices;
+    ASSERT_TRUE(devices.isValid());
+    const QDir folder(devices.path());
+    const auto makeLink = [&](const QString& target, const QString& name) {
+        ASSERT_TRUE(QFile::link(target, folder.filePath(name))) << name.toStdString();
+    };
+    makeLink(unit->portName(), "ttyUSB7");
+    makeLink(unit->portName(), "ttyUSB8");  // the same device again
+    makeLink(virtualPty.portName(), "ttyV0");
+    makeLink(listedPty.portName(), "ttyUSB0");  // the system lists this one already
+    makeLink(unit->portName(), "console");      // not a tty* name
+    makeLink(folder.filePath("gone"), "ttyBroken");
+    makeLink(devices.path(), "ttyFolder");
+    for (const char* plainFile : {"ttyUSB3", "tty5"}) {
+        QFile file(folder.filePath(plainFile));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    const QList<SystemPort> listed{{listedPty.portName(), false}};
+    const QList<SystemPort> found = unlistedDevicePorts(devices.path(), listed);
+
+    QStringList names;
+    for (const SystemPort& port : found) {
+        names.append(QFileInfo(port.location).fileName() + (port.usbAdapter ? " usb" : ""));
+    }
+    EXPECT_EQ(names, QStringList({"ttyUSB7 usb", "ttyV0"}));
+
+    const ScanResult result = scan(orderCandidatePorts(listed + found));
+    EXPECT_TRUE(result.found);
+    EXPECT_EQ(result.port, folder.filePath("ttyUSB7"));
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_TRUE(listedPty.takeWritten().isEmpty());
+    EXPECT_TRUE(virtualPty.takeWritten().isEmpty());
 }
 
 }  // namespace
