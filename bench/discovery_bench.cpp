@@ -15,8 +15,8 @@ namespace {
 // What the scan must spend anyway: for every port that opens the settle and greeting waits, and for
 // every silent one also the full read time-out of its one reply byte.
 double unavoidableMilliseconds(int silentPorts) {
-    const double perPort = static_cast<double>((Discovery::kOpenSettle + Discovery::kHelloWait).count());
-    const double timeout = static_cast<double>(SerialLink::kReadTimePerByte.count());
+    const double perPort = static_cast<double>((kCommandSettle + kHelloWait).count());
+    const double timeout = static_cast<double>(kReadTimePerByte.count());
     return (silentPorts + 1) * perPort + silentPorts * timeout;
 }
 

@@ -34,7 +34,7 @@ ScanResult Discovery::scan(const QStringList& candidates) {
 
 bool Discovery::greets(const QString& name, ScanResult& result) {
     const OpenResult opened = m_link.open(name);
-    m_sleep(kOpenSettle);
+    m_sleep(kCommandSettle);
     if (opened != OpenResult::Opened) {
         if (opened == OpenResult::PermissionDenied) {
             result.refused.append(name);

@@ -25,9 +25,6 @@ struct ScanResult {
 // Finds the unit by greeting one candidate port after another; on success the link stays open on it.
 class Discovery {
 public:
-    static constexpr std::chrono::milliseconds kOpenSettle{1};
-    static constexpr std::chrono::milliseconds kHelloWait{100};
-
     Discovery(SerialLink& link, Sleeper sleep, LogLine log);
 
     ScanResult scan(const QStringList& candidates);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,6 +30,17 @@ constexpr int kLineCount = 4;
 constexpr int kMaxPlausibleLevel = 4095;
 
 using LineWords = std::array<std::uint16_t, kLineCount>;
+
+// The unit's pauses. It takes a command only after it has settled from the one before, and stores a
+// written block and runs its calibration without a word, so we wait for both.
+constexpr std::chrono::milliseconds kCommandSettle{1};  // after opening, around 0x15, after a block
+constexpr std::chrono::milliseconds kHelloWait{100};    // between CMD_HELLO and its answer
+constexpr std::chrono::milliseconds kMeasureDoneDelay{100};  // between a frame and CMD_MEASURE_DONE
+constexpr std::chrono::milliseconds kStoreTime{3000};        // a written block, before the unit answers
+constexpr std::chrono::milliseconds kCalibrationStep{1000};
+constexpr int kCalibrationSteps = 30;
+// How long a reply may take: this much per byte asked for.
+constexpr std::chrono::milliseconds kReadTimePerByte{10};
 
 // Size of the reply the unit sends to a command, 0 for commands it does not answer.
 std::size_t replySize(std::uint8_t command);

@@ -18,7 +18,6 @@ namespace zorvik {
 class SerialLink {
 public:
     static constexpr std::size_t kIoBufferSize = 512;
-    static constexpr std::chrono::milliseconds kReadTimePerByte{10};
 
     // Ports are opened through `transports` (serial ports when not given).
     explicit SerialLink(TransportFactory transports = {});

@@ -420,8 +420,8 @@ void UnitSimulator::State::injectRandomFault(std::uint8_t command, Exchange& exc
 // Late means after the configurator has stopped waiting: its wait before reading the greeting, then
 // its read time-out for a reply of this size, then a margin.
 std::chrono::milliseconds UnitSimulator::State::lateDelay(std::uint8_t command) const {
-    const std::chrono::milliseconds waitBeforeRead = command == CMD_HELLO ? Discovery::kHelloWait : 0ms;
-    return waitBeforeRead + SerialLink::kReadTimePerByte * static_cast<int>(replySize(command)) +
+    const std::chrono::milliseconds waitBeforeRead = command == CMD_HELLO ? kHelloWait : 0ms;
+    return waitBeforeRead + kReadTimePerByte * static_cast<int>(replySize(command)) +
            randomFaults.lateMargin;
 }
 

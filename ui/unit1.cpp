@@ -12,7 +12,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kReReadDelay = 3000ms;
 constexpr auto kLevelPollInterval = 100ms;
 constexpr auto kTestInterval = 5000ms;
 
@@ -45,7 +44,7 @@ void TForm1::createTimers() {
         timer->setInterval(interval);
         return timer;
     };
-    Timer1 = makeTimer("Timer1", kReReadDelay);
+    Timer1 = makeTimer("Timer1", kStoreTime);
     Timer2 = makeTimer("Timer2", kLevelPollInterval);
     Timer3 = makeTimer("Timer3", kTestInterval);
     Timer3->start();

@@ -9,7 +9,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kMeasureDoneDelay = 100ms;
 // How far the held live level falls per poll once the level drops.
 constexpr std::uint32_t kPeakDecay = 10;
 

@@ -11,10 +11,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kCommandSettle = 1ms;
-constexpr auto kCalibrationStep = 1000ms;
-constexpr int kCalibrationSteps = 30;
-
 // The unit's control frequency for a track bar position, computed in single precision as the unit's
 // documentation tables it.
 QString frequencyReadout(int position) {

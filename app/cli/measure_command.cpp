@@ -13,8 +13,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The unit expects its frame to be acknowledged this long after it was sent, as the window does.
-constexpr auto kMeasureDoneDelay = 100ms;
 constexpr int kColumnWidth = 8;
 
 using Levels = std::array<std::optional<int>, kLineCount>;

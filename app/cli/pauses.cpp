@@ -13,9 +13,9 @@ std::chrono::milliseconds fromEnvironment(const char* name, std::chrono::millise
 }  // namespace
 
 std::chrono::milliseconds writePause() {
-    return fromEnvironment("ZORVIK_CLI_WRITE_PAUSE_MS", kWritePause);
+    return fromEnvironment("ZORVIK_CLI_WRITE_PAUSE_MS", zorvik::kStoreTime);
 }
 
 std::chrono::milliseconds calibrationStep() {
-    return fromEnvironment("ZORVIK_CLI_CALIBRATION_STEP_MS", kCalibrationStep);
+    return fromEnvironment("ZORVIK_CLI_CALIBRATION_STEP_MS", zorvik::kCalibrationStep);
 }

@@ -7,13 +7,6 @@
 using namespace zorvik;
 using namespace std::chrono_literals;
 
-namespace {
-
-// The unit needs a moment between a command and the next step, as the window gives it.
-constexpr auto kCommandSettle = 1ms;
-
-}  // namespace
-
 UnitSession::UnitSession(QStringList ports) : m_ports(std::move(ports)) {}
 
 bool UnitSession::find() {
