@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "discovery.h"
+#include "unit_client.h"
 #include "unit_simulator.h"
 
 using namespace zorvik;
@@ -44,11 +44,10 @@ void BM_ScanSilentPortsThenFindTheUnit(benchmark::State& state) {
 
     double totalMs = 0;
     for (auto _ : state) {
-        SerialLink link;
-        Discovery discovery(link, threadSleep, [](const QString&) {});
+        UnitClient client(threadSleep);
         QElapsedTimer clock;
         clock.start();
-        const ScanResult result = discovery.scan(candidates);
+        const ScanResult result = client.find(candidates);
         totalMs += clock.nsecsElapsed() / 1e6;
         if (!result.found) {
             state.SkipWithError("unit not found");

@@ -8,7 +8,22 @@
 namespace zorvik {
 namespace {
 
-const QString kUnknownDeviceText = QStringLiteral("Устройство не известно");
+PortOutcome refusedAs(OpenResult result) {
+    switch (result) {
+        case OpenResult::Missing:
+            return PortOutcome::Missing;
+        case OpenResult::NotASerialPort:
+            return PortOutcome::NotASerialPort;
+        case OpenResult::Busy:
+            return PortOutcome::Busy;
+        case OpenResult::PermissionDenied:
+            return PortOutcome::PermissionDenied;
+        case OpenResult::Opened:
+        case OpenResult::Failed:
+            break;
+    }
+    return PortOutcome::OpenFailed;
+}
 
 }  // namespace
 
@@ -16,41 +31,50 @@ void threadSleep(std::chrono::milliseconds duration) {
     QThread::msleep(static_cast<unsigned long>(duration.count()));
 }
 
-Discovery::Discovery(SerialLink& link, Sleeper sleep, LogLine log)
-    : m_link(link), m_sleep(std::move(sleep)), m_log(std::move(log)) {}
+Discovery::Discovery(SerialLink& link, Sleeper sleep) : m_link(link), m_sleep(std::move(sleep)) {}
 
-ScanResult Discovery::scan(const QStringList& candidates) {
+ScanResult Discovery::scan(const QStringList& candidates, const AttemptSeen& seen) {
     ScanResult result;
     for (const QString& name : candidates) {
-        if (greets(name, result)) {
-            result.found = true;
-            result.port = name;
+        result.attempts.push_back(greet(name));
+        if (seen) {
+            seen(result.attempts.back());
+        }
+        if (result.attempts.back().outcome == PortOutcome::Found) {
+            result.found = name;
             qCInfo(lcLink) << "unit found on" << name;
-            return result;
+            break;
         }
     }
     return result;
 }
 
-bool Discovery::greets(const QString& name, ScanResult& result) {
+PortAttempt Discovery::greet(const QString& name) {
+    PortAttempt attempt;
+    attempt.port = name;
     const OpenResult opened = m_link.open(name);
     m_sleep(kCommandSettle);
     if (opened != OpenResult::Opened) {
-        if (opened == OpenResult::PermissionDenied) {
-            result.refused.append(name);
-        }
-        return false;
+        attempt.outcome = refusedAs(opened);
+        return attempt;
     }
     m_link.SendCommand(CMD_HELLO);
     m_sleep(kHelloWait);
     m_link.IoBuffer[0] = 0;
-    if (m_link.ReadByte() == HELLO_ACK) {
-        return true;
+    const std::uint8_t answer = m_link.ReadByte();
+    if (m_link.BytesRead > 0 && answer == HELLO_ACK) {
+        attempt.outcome = PortOutcome::Found;
+        return attempt;
     }
-    m_log(kUnknownDeviceText);
+    if (m_link.BytesRead > 0) {
+        attempt.outcome = PortOutcome::WrongAnswer;
+        attempt.answer = answer;
+    } else {
+        attempt.outcome = PortOutcome::NoAnswer;
+    }
     m_link.SendCommand(CMD_RELEASE);
     m_link.close();
-    return false;
+    return attempt;
 }
 
 }  // namespace zorvik

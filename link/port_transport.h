@@ -12,8 +12,11 @@ namespace zorvik {
 
 enum class OpenResult {
     Opened,
-    Failed,            // absent, held by another program, or not a serial port
+    Missing,           // no such port
+    NotASerialPort,    // a folder, a plain file, a device that is no terminal
+    Busy,              // another program holds it
     PermissionDenied,  // exists, but this user may not open it
+    Failed,            // any other reason the system gave
 };
 
 // One port as the link sees it: it only moves bytes. Timing, buffers and the protocol stay with the link.

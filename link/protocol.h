@@ -33,8 +33,8 @@ using LineWords = std::array<std::uint16_t, kLineCount>;
 
 // The unit's pauses. It takes a command only after it has settled from the one before, and stores a
 // written block and runs its calibration without a word, so we wait for both.
-constexpr std::chrono::milliseconds kCommandSettle{1};  // after opening, around 0x15, after a block
-constexpr std::chrono::milliseconds kHelloWait{100};    // between CMD_HELLO and its answer
+constexpr std::chrono::milliseconds kCommandSettle{1};       // after opening, around 0x15, after a block
+constexpr std::chrono::milliseconds kHelloWait{100};         // between CMD_HELLO and its answer
 constexpr std::chrono::milliseconds kMeasureDoneDelay{100};  // between a frame and CMD_MEASURE_DONE
 constexpr std::chrono::milliseconds kStoreTime{3000};        // a written block, before the unit answers
 constexpr std::chrono::milliseconds kCalibrationStep{1000};

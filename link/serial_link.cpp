@@ -11,6 +11,8 @@ Q_LOGGING_CATEGORY(lcLink, "zorvik.link", QtWarningMsg)
 namespace zorvik {
 namespace {
 
+constexpr std::chrono::milliseconds kProbeWait{1};
+
 QByteArray hex(const std::uint8_t* data, std::size_t count) {
     return QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count)).toHex(' ');
 }
@@ -99,6 +101,19 @@ std::uint32_t SerialLink::ReadReply(std::size_t count) {
 std::uint32_t SerialLink::WriteBuffer(std::size_t count) {
     BytesWritten = writeBytes(IoBuffer.data(), std::min(count, IoBuffer.size()));
     return BytesWritten;
+}
+
+bool SerialLink::stillThere() {
+    if (!m_port) {
+        return false;
+    }
+    // A wait with no time at all would not look at the port; a vanished one answers at once.
+    std::array<std::uint8_t, kIoBufferSize> scratch{};
+    if (!m_port->read(scratch.data(), scratch.size(), QDeadlineTimer(kProbeWait))) {
+        dropVanishedPort("probe");
+        return false;
+    }
+    return true;
 }
 
 std::uint32_t SerialLink::writeBytes(const std::uint8_t* data, std::size_t count) {

@@ -42,6 +42,8 @@ public:
     std::uint32_t ReadReply(std::size_t count);
     // Writes IoBuffer[0 .. count) in one write. Returns BytesWritten.
     std::uint32_t WriteBuffer(std::size_t count);
+    // Looks whether the port is still there, dropping any stray input; a vanished port closes the link.
+    bool stillThere();
 
     std::array<std::uint8_t, kIoBufferSize> IoBuffer{};
     std::uint8_t CommandByte = 0;

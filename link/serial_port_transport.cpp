@@ -3,7 +3,10 @@
 #include <QSerialPort>
 #include <chrono>
 
+#include <optional>
+
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,16 +21,50 @@ constexpr qint32 kBaudRate = 115200;
 // A byte at 115200 baud takes under 0.1 ms; a write that has not left after this has failed.
 constexpr std::chrono::milliseconds kWriteTimeout{500};
 
-// Qt reports a port held through its lock file the same way as one the user may not open; only the
-// latter is worth telling the operator about.
-bool userMayNotOpen(const QString& name) {
+QString devicePath(const QString& name) {
+    return name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
+}
+
+// What kind of thing stands under the name, so that a failed open can say why. Nothing when it looks
+// like a device worth trying.
+std::optional<OpenResult> unusableName(const QString& name) {
 #ifdef Q_OS_UNIX
-    const QString path = name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
-    return ::access(path.toLocal8Bit().constData(), R_OK | W_OK) != 0 && errno == EACCES;
+    struct stat info {};
+    if (::stat(devicePath(name).toLocal8Bit().constData(), &info) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? OpenResult::Missing : OpenResult::Failed;
+    }
+    if (!S_ISCHR(info.st_mode)) {
+        return OpenResult::NotASerialPort;
+    }
 #else
     Q_UNUSED(name);
-    return false;
 #endif
+    return std::nullopt;
+}
+
+// Qt reports a port held through its lock file the same way as one the user may not open.
+OpenResult refusal(const QString& name) {
+#ifdef Q_OS_UNIX
+    if (::access(devicePath(name).toLocal8Bit().constData(), R_OK | W_OK) != 0 && errno == EACCES) {
+        return OpenResult::PermissionDenied;
+    }
+#else
+    Q_UNUSED(name);
+#endif
+    return OpenResult::Busy;
+}
+
+OpenResult openFailure(const QString& name, QSerialPort::SerialPortError error) {
+    switch (error) {
+        case QSerialPort::DeviceNotFoundError:
+            return OpenResult::Missing;
+        case QSerialPort::PermissionError:
+            return refusal(name);
+        case QSerialPort::UnsupportedOperationError:
+            return OpenResult::NotASerialPort;
+        default:
+            return OpenResult::Failed;
+    }
 }
 
 // A vanished port shows as a failed wait whose error is not a time-out (Qt 6.4 reports a ReadError).
@@ -42,13 +79,15 @@ SerialPortTransport::SerialPortTransport() : m_port(std::make_unique<QSerialPort
 SerialPortTransport::~SerialPortTransport() = default;
 
 OpenResult SerialPortTransport::open(const QString& name) {
+    if (const std::optional<OpenResult> unusable = unusableName(name)) {
+        qCDebug(lcLink) << "not a port to open:" << name;
+        return *unusable;
+    }
     m_port->setPortName(name);
     // QSerialPort takes the port's lock file and TIOCEXCL: a port another program holds fails here.
     if (!m_port->open(QIODevice::ReadWrite)) {
         qCDebug(lcLink) << "cannot open" << name << m_port->error() << m_port->errorString();
-        return m_port->error() == QSerialPort::PermissionError && userMayNotOpen(name)
-                   ? OpenResult::PermissionDenied
-                   : OpenResult::Failed;
+        return openFailure(name, m_port->error());
     }
     const bool configured = m_port->setBaudRate(kBaudRate) && m_port->setDataBits(QSerialPort::Data8) &&
                             m_port->setParity(QSerialPort::NoParity) &&
@@ -57,7 +96,7 @@ OpenResult SerialPortTransport::open(const QString& name) {
     if (!configured) {
         qCDebug(lcLink) << "cannot configure" << name << m_port->errorString();
         m_port->close();
-        return OpenResult::Failed;
+        return OpenResult::NotASerialPort;
     }
     return OpenResult::Opened;
 }

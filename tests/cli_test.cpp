@@ -24,7 +24,6 @@ namespace {
 
 constexpr int kRunLimitMs = 20000;
 constexpr auto kBytesArrive = 2s;
-const QString kUnknown = QStringLiteral("Устройство не известно");
 
 struct CliResult {
     int exitCode = -1;
@@ -145,9 +144,11 @@ TEST_F(CliTest, ScanWithoutAUnitSaysSoOnStderr) {
 
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.out.isEmpty());
-    EXPECT_EQ(linesOf(result.err),
-              QStringList({"zorvik-cli: " + kUnknown, "zorvik-cli: " + kUnknown,
-                           "zorvik-cli: no unit answered on " + silent.portName() + ", " + unit.portName()}));
+    EXPECT_EQ(
+        linesOf(result.err),
+        QStringList({"zorvik-cli: " + silent.portName() + ": opened, but nothing answered the greeting",
+                     "zorvik-cli: " + unit.portName() + ": a device answered 0x00, which is not the unit",
+                     "zorvik-cli: no unit answered; check the cable and that the unit is powered"}));
     EXPECT_EQ(silent.takeWritten(), bytes({CMD_HELLO, CMD_RELEASE}));
     EXPECT_EQ(receivedOnce(2), bytes({CMD_HELLO, CMD_RELEASE}));
 }
@@ -435,7 +436,7 @@ TEST_F(CliTest, MeasureRunsUntilInterruptedAndReleasesTheUnit) {
     ASSERT_EQ(::kill(static_cast<pid_t>(cli.process().processId()), SIGINT), 0);
     const CliResult result = cli.finish();
 
-    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.exitCode, 130) << result.err.toStdString();
     EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
     const QByteArray received = receivedOnce(8);
     ASSERT_FALSE(received.isEmpty());

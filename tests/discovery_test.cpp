@@ -20,13 +20,21 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kUnknown = QStringLiteral("Устройство не известно");
-
 class DiscoveryTest : public ::testing::Test {
 protected:
     ScanResult scan(const QStringList& candidates) {
-        Discovery discovery(link, threadSleep, [this](const QString& line) { log.append(line); });
-        return discovery.scan(candidates);
+        seen.clear();
+        return Discovery(link, threadSleep).scan(candidates, [this](const PortAttempt& attempt) {
+            seen.push_back(attempt.outcome);
+        });
+    }
+
+    static std::vector<PortOutcome> outcomes(const ScanResult& result) {
+        std::vector<PortOutcome> all;
+        for (const PortAttempt& attempt : result.attempts) {
+            all.push_back(attempt.outcome);
+        }
+        return all;
     }
 
     static std::unique_ptr<sim::UnitSimulator> startUnit(const sim::Faults& faults = {}) {
@@ -37,7 +45,8 @@ protected:
     }
 
     SerialLink link;
-    QStringList log;
+    // Outcomes as they were reported during the scan.
+    std::vector<PortOutcome> seen;
 };
 
 TEST_F(DiscoveryTest, GreetsEachPortInTurnAndStopsAtTheUnit) {
@@ -52,9 +61,12 @@ TEST_F(DiscoveryTest, GreetsEachPortInTurnAndStopsAtTheUnit) {
     const ScanResult result =
         scan({silent.portName(), stranger->portName(), unit->portName(), afterUnit->portName()});
 
-    EXPECT_TRUE(result.found);
-    EXPECT_EQ(result.port, unit->portName());
-    EXPECT_EQ(log, QStringList({kUnknown, kUnknown}));
+    EXPECT_EQ(result.found, unit->portName());
+    const std::vector<PortOutcome> expected{PortOutcome::NoAnswer, PortOutcome::WrongAnswer,
+                                            PortOutcome::Found};
+    EXPECT_EQ(outcomes(result), expected);
+    EXPECT_EQ(seen, expected) << "each port is reported as soon as it was tried";
+    EXPECT_EQ(result.attempts[1].answer, std::optional<std::uint8_t>(0x00));
     EXPECT_EQ(silent.takeWritten(), QByteArray("\x55\xFA"));
     EXPECT_EQ(stranger->receivedBytes(), QByteArray("\x55\xFA"));
     EXPECT_EQ(unit->receivedBytes(), QByteArray("\x55"));
@@ -73,39 +85,39 @@ TEST_F(DiscoveryTest, AGreetingAnsweredAfterTheTimeOutIsNoUnit) {
     const ScanResult result = scan({unit->portName()});
 
     EXPECT_FALSE(result.found);
-    EXPECT_EQ(log, QStringList({kUnknown}));
+    EXPECT_EQ(outcomes(result), std::vector<PortOutcome>{PortOutcome::NoAnswer});
     EXPECT_TRUE(unit->waitForReceived(2, 1s));
     EXPECT_EQ(unit->receivedBytes(), QByteArray("\x55\xFA"));
     EXPECT_FALSE(link.isOpen());
 }
 
-TEST_F(DiscoveryTest, SkipsANameThatCannotBeOpenedSilently) {
-    auto unit = startUnit();
-
-    const ScanResult result = scan({QStringLiteral("/dev/zorvik-no-such-port"), unit->portName()});
-
-    EXPECT_TRUE(result.found);
-    EXPECT_TRUE(log.isEmpty());
-    EXPECT_TRUE(result.refused.isEmpty());
-}
-
-TEST_F(DiscoveryTest, SkipsAPortAnotherProgramHoldsSilently) {
-    auto unit = startUnit();
-    QSerialPort otherProgram(unit->portName());
+// Ports that cannot be opened are passed over, each with the reason a person can act on.
+TEST_F(DiscoveryTest, SaysWhyEachPortThatCouldNotBeOpenedWasPassedOver) {
+    auto held = startUnit();
+    QSerialPort otherProgram(held->portName());
     ASSERT_TRUE(otherProgram.open(QIODevice::ReadWrite));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile plainFile(folder.filePath("ttyUSB5"));
+    ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
+    auto unit = startUnit();
 
-    const ScanResult result = scan({unit->portName()});
+    const ScanResult result =
+        scan({QStringLiteral("/dev/zorvik-no-such-port"), folder.path(), plainFile.fileName(),
+              QStringLiteral("/dev/null"), held->portName(), unit->portName()});
 
-    EXPECT_FALSE(result.found);
-    EXPECT_TRUE(log.isEmpty());
-    EXPECT_TRUE(result.refused.isEmpty()) << "a held port is not a permission problem";
-    EXPECT_TRUE(unit->receivedBytes().isEmpty());
+    EXPECT_EQ(result.found, unit->portName());
+    const std::vector<PortOutcome> expected{PortOutcome::Missing,        PortOutcome::NotASerialPort,
+                                            PortOutcome::NotASerialPort, PortOutcome::NotASerialPort,
+                                            PortOutcome::Busy,           PortOutcome::Found};
+    EXPECT_EQ(outcomes(result), expected);
+    EXPECT_TRUE(held->receivedBytes().isEmpty());
 }
 
-TEST_F(DiscoveryTest, NoCandidatesLeavesTheLogAlone) {
+TEST_F(DiscoveryTest, NoCandidatesTriesNothing) {
     const ScanResult result = scan({});
     EXPECT_FALSE(result.found);
-    EXPECT_TRUE(log.isEmpty());
+    EXPECT_TRUE(result.attempts.empty());
     EXPECT_FALSE(link.isOpen());
 }
 
@@ -184,9 +196,8 @@ TEST_F(DiscoveryTest, FindsTheUnitBehindAVirtualPortTheSystemDoesNotList) {
     EXPECT_EQ(names, QStringList({"ttyUSB7 usb", "ttyV0"}));
 
     const ScanResult result = scan(orderCandidatePorts(listed + found));
-    EXPECT_TRUE(result.found);
-    EXPECT_EQ(result.port, folder.filePath("ttyUSB7"));
-    EXPECT_TRUE(log.isEmpty());
+    EXPECT_EQ(result.found, folder.filePath("ttyUSB7"));
+    EXPECT_EQ(outcomes(result), std::vector<PortOutcome>{PortOutcome::Found});
     EXPECT_TRUE(listedPty.takeWritten().isEmpty());
     EXPECT_TRUE(virtualPty.takeWritten().isEmpty());
 }

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "form_fixture.h"
+#include "log_texts.h"
 #include "protocol.h"
 #include "settings_file.h"
 #include "trend_chart.h"
@@ -76,17 +77,18 @@ TEST_F(FormFilesTest, AWriteTheUnitDidNotKeepIsNamedFieldByField) {
     EXPECT_EQ(unit.settings().shortCircuit[1], 1234) << "the rest was kept";
 }
 
-TEST_F(FormFilesTest, AValueTheWindowClampsIsComparedClamped) {
+// The field showed the unit's 5000 as 4096 and 4096 went out; a unit still holding 5000 ignored the write.
+TEST_F(FormFilesTest, AValueTheWindowClampedIsComparedRaw) {
     start();
     setSpinValue("SpinEdit5", 4096);
-    // After the write the unit reports 5000, which the field shows as 4096: nothing differs.
     UnitSettings held = unit.settings();
     held.range[1] = 5000;
     // Scripted after the first read, so it answers the re-read.
     unit.scriptReply(CMD_READ_SETTINGS, settingsReplyBytes(held));
     click("Button5");
     form->Timer1Timer();
-    EXPECT_EQ(logLines().last(), "Настройки проверены");
+    EXPECT_EQ(logLines().mid(1), (QStringList{"Не все настройки сохранены",
+                                              "Линия2, Диапазон контроля: записано 4096, в блоке 5000"}));
 }
 
 TEST_F(FormFilesTest, ALineSettingThatDiffersNamesItsLine) {
@@ -166,6 +168,49 @@ TEST_F(FormFilesTest, ABadFileChangesNothing) {
     EXPECT_TRUE(logLines().last().startsWith("Ошибка файла настроек: "));
     EXPECT_TRUE(logLines().last().contains("4097"));
     EXPECT_EQ(spinValue("SpinEdit2"), before);
+}
+
+// A loaded file enables "Запись": not while the test locks it, nor between a write and its re-read.
+TEST_F(FormFilesTest, LoadingIsRefusedWhileTheTestRunsOrAWriteWaitsForItsReRead) {
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        QString reason;
+    };
+    const std::vector<Case> cases{
+        {"test on",
+         [this] {
+             control<QCheckBox>("CheckBox1")->setChecked(true);
+             form->Timer3Timer();
+         },
+         log_texts::kFileNotLoadedDuringTest},
+        {"write waiting", [this] { click("Button5"); }, log_texts::kFileNotLoadedDuringWrite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.reset();
+        start();
+        ASSERT_TRUE(enabled("Button5"));
+        answerDialogsWith(QStringLiteral("saved.json"));
+        QFile file(chosen());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(serializeSettingsFile({distinctSettings(), std::nullopt}));
+        file.close();
+        c.before();
+        const int before = spinValue("SpinEdit2");
+        const bool writeOffered = enabled("Button5");
+        const bool fieldsHidden = hidden("SpinEdit2");
+        choices.clear();
+
+        form->loadSettingsFromFile();
+
+        EXPECT_EQ(logLines().last(), log_texts::kSettingsFileError.arg(c.reason));
+        EXPECT_TRUE(choices.empty()) << "no dialog";
+        EXPECT_EQ(spinValue("SpinEdit2"), before);
+        EXPECT_EQ(enabled("Button5"), writeOffered);
+        EXPECT_FALSE(writeOffered);
+        EXPECT_EQ(hidden("SpinEdit2"), fieldsHidden);
+    }
 }
 
 TEST_F(FormFilesTest, ExportsAChartsWholeHistoryAfterAClear) {

@@ -2,11 +2,13 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <numeric>
 
 #include "form_fixture.h"
+#include "log_texts.h"
 #include "protocol.h"
 
 using namespace zorvik;
@@ -16,8 +18,8 @@ namespace {
 
 const QString kFound = QStringLiteral("Найдено Устройство");
 
-const char* const kSettingsFields[] = {"SpinEdit1", "SpinEdit2", "SpinEdit3",  "SpinEdit4", "SpinEdit5",
-                                       "SpinEdit6", "SpinEdit7", "SpinEdit8",  "SpinEdit9", "SpinEdit10",
+const char* const kSettingsFields[] = {"SpinEdit1",  "SpinEdit2",  "SpinEdit3", "SpinEdit4", "SpinEdit5",
+                                       "SpinEdit6",  "SpinEdit7",  "SpinEdit8", "SpinEdit9", "SpinEdit10",
                                        "SpinEdit11", "SpinEdit12", "SpinEdit13"};
 
 UnitSettings distinctSettings() {
@@ -51,9 +53,9 @@ TEST_F(FormSettingsTest, StartWithTheUnitFillsEveryField) {
     EXPECT_EQ(logLines(), QStringList{kFound});
     EXPECT_EQ(unit.receivedBytes(), QByteArray("\x55\x15"));
     const std::vector<std::pair<const char*, int>> expected{
-        {"SpinEdit1", 300},  {"SpinEdit2", 101},  {"SpinEdit3", 201},  {"SpinEdit4", 301},
-        {"SpinEdit5", 102},  {"SpinEdit6", 202},  {"SpinEdit7", 302},  {"SpinEdit8", 103},
-        {"SpinEdit9", 203},  {"SpinEdit10", 303}, {"SpinEdit11", 104}, {"SpinEdit12", 204},
+        {"SpinEdit1", 300},  {"SpinEdit2", 101},   {"SpinEdit3", 201},   {"SpinEdit4", 301},
+        {"SpinEdit5", 102},  {"SpinEdit6", 202},   {"SpinEdit7", 302},   {"SpinEdit8", 103},
+        {"SpinEdit9", 203},  {"SpinEdit10", 303},  {"SpinEdit11", 104},  {"SpinEdit12", 204},
         {"SpinEdit13", 304}, {"SpinEdit15", 1001}, {"SpinEdit16", 1002}, {"SpinEdit17", 1003},
         {"SpinEdit18", 1004}};
     for (const auto& [field, value] : expected) {
@@ -116,7 +118,8 @@ TEST_F(FormSettingsTest, ValuesBeyondTheFieldsRangeShowItsBound) {
 }
 
 TEST_F(FormSettingsTest, FrequencyCodeIsLimitedToTheTrackBar) {
-    const std::vector<std::pair<std::uint8_t, int>> cases{{0, 2}, {1, 2}, {2, 2}, {55, 55}, {100, 100}, {150, 100}};
+    const std::vector<std::pair<std::uint8_t, int>> cases{{0, 2},   {1, 2},     {2, 2},
+                                                          {55, 55}, {100, 100}, {150, 100}};
     UnitSettings settings = distinctSettings();
     for (const auto& [code, position] : cases) {
         settings.frequencyCode = code;
@@ -131,7 +134,8 @@ TEST_F(FormSettingsTest, FrequencyCodeIsLimitedToTheTrackBar) {
 }
 
 TEST_F(FormSettingsTest, OnlyFlagOneDisablesControl) {
-    for (const auto& [flag, checked] : std::vector<std::pair<char, bool>>{{1, true}, {0, false}, {char(0xFF), false}}) {
+    for (const auto& [flag, checked] :
+         std::vector<std::pair<char, bool>>{{1, true}, {0, false}, {char(0xFF), false}}) {
         QByteArray reply = settingsReplyBytes(distinctSettings());
         reply[37] = flag;
         unit.scriptReply(CMD_READ_SETTINGS, reply);
@@ -191,7 +195,7 @@ TEST_F(FormSettingsTest, WriteSendsTheBlockReleasesAndReReadsThreeSecondsLater) 
     for (const char* field : kSettingsFields) {
         EXPECT_TRUE(hidden(field)) << field;
     }
-    EXPECT_FALSE(form->link().isOpen());
+    EXPECT_FALSE(form->unit().connected());
 
     form->Timer1Timer();
 
@@ -230,7 +234,7 @@ TEST_F(FormSettingsTest, APulledCableFailsLikeAClosedLinkUntilReadFindsTheUnitAg
 
     click("Button7");
     EXPECT_EQ(logLines().last(), "Ошибка чтения");
-    EXPECT_FALSE(form->link().isOpen());
+    EXPECT_FALSE(form->unit().connected());
     click("Button7");
     EXPECT_EQ(logLines().mid(logLines().size() - 2), (QStringList{kFound, "Ошибка чтения"}));
 
@@ -238,7 +242,7 @@ TEST_F(FormSettingsTest, APulledCableFailsLikeAClosedLinkUntilReadFindsTheUnitAg
     click("Button1");
     EXPECT_EQ(logLines(), QStringList{kFound});
     EXPECT_TRUE(enabled("Button5"));
-    EXPECT_EQ(form->link().portName(), unit.portName());
+    EXPECT_EQ(form->unit().port(), unit.portName());
 }
 
 TEST_F(FormSettingsTest, CalibrationRunsTheBarForThirtySeconds) {
@@ -272,6 +276,55 @@ TEST_F(FormSettingsTest, CalibrationRunsTheBarForThirtySeconds) {
     EXPECT_EQ(positionsDuringSleeps.back(), 28);
     EXPECT_TRUE(bar->isHidden());
     EXPECT_TRUE(enabled("Button1"));
+}
+
+// Calibration on a port that is closed or gone: the command reached no unit, so there is nothing to
+// wait 30 s for.
+TEST_F(FormSettingsTest, ACalibrationThatReachedNoUnitSaysSoAndDoesNotWait) {
+    struct Case {
+        const char* name;
+        bool unitListed;
+        std::function<void()> before;
+    };
+    const std::vector<Case> cases{
+        {"no unit found", false, [] {}},
+        {"within the 3 s after a write", true, [this] { click("Button5"); }},
+        // Last: the unit stays unplugged.
+        {"cable pulled", true, [this] { unit.unplug(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::chrono::milliseconds> sleeps;
+        form.reset();
+        startForm(c.unitListed ? std::nullopt : std::optional<QStringList>(QStringList{}),
+                  [&](std::chrono::milliseconds duration) { sleeps.push_back(duration); });
+        c.before();
+        control<QPushButton>("Button1")->setEnabled(false);
+        sleeps.clear();
+        unit.clearReceived();
+
+        click("Button8");
+
+        EXPECT_EQ(logLines().last(), log_texts::kWriteError);
+        EXPECT_TRUE(sleeps.empty());
+        EXPECT_TRUE(hidden("ProgressBar1"));
+        EXPECT_TRUE(enabled("Button1"));
+        EXPECT_FALSE(unit.receivedBytes().contains(static_cast<char>(CMD_CALIBRATE)));
+    }
+}
+
+// From "Запись" until its re-read is over the port is closed: nothing may offer a second write.
+TEST_F(FormSettingsTest, AWriteStaysLockedUntilItsReReadIsOver) {
+    startForm();
+    click("Button5");
+    form->Timer3Timer();
+    EXPECT_FALSE(enabled("Button5")) << "a tick with the test off";
+
+    form->Timer1Timer();
+    EXPECT_EQ(logLines().last(), log_texts::kSettingsVerified);
+    EXPECT_TRUE(enabled("Button5"));
+    form->Timer3Timer();
+    EXPECT_TRUE(enabled("Button5"));
 }
 
 TEST_F(FormSettingsTest, ExitReleasesTheUnitAndClosesTheWindow) {

@@ -112,12 +112,12 @@ TEST_F(SerialLinkTest, APulledCableLeavesAClosedLink) {
 
 TEST(SerialLinkOpen, ReportsWhatCouldNotBeOpened) {
     SerialLink link;
-    EXPECT_EQ(link.open(QStringLiteral("/dev/zorvik-no-such-port")), OpenResult::Failed);
+    EXPECT_EQ(link.open(QStringLiteral("/dev/zorvik-no-such-port")), OpenResult::Missing);
     EXPECT_FALSE(link.isOpen());
     BarePty pty;
     ASSERT_EQ(link.open(pty.portName()), OpenResult::Opened);
     SerialLink second;
-    EXPECT_EQ(second.open(pty.portName()), OpenResult::Failed) << "the port is held";
+    EXPECT_EQ(second.open(pty.portName()), OpenResult::Busy) << "the port is held";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // The lines the window writes into its log (Memo1), word for word as operators know them.
 namespace log_texts {
 
+inline const QString kUnknownDevice = QStringLiteral("Устройство не известно");
 inline const QString kFound = QStringLiteral("Найдено Устройство");
 inline const QString kReadError = QStringLiteral("Ошибка чтения");
 inline const QString kSettingsChecksumError = QStringLiteral("Ошибка контрольной суммы");
@@ -23,6 +24,10 @@ inline const QString kSettingDifference = QStringLiteral("%1: записано %
 inline const QString kSettingsSaved = QStringLiteral("Настройки сохранены: %1");
 inline const QString kSettingsLoaded = QStringLiteral("Настройки загружены: %1");
 inline const QString kSettingsFileError = QStringLiteral("Ошибка файла настроек: %1");
+// Reasons a settings file is not loaded although it may be fine.
+inline const QString kFileNotLoadedDuringTest = QStringLiteral("идёт тест, сначала снимите ТЕСТ");
+inline const QString kFileNotLoadedDuringWrite = QStringLiteral("настройки ещё записываются");
+inline const QString kFileNotSavedBeforeRead = QStringLiteral("настройки ещё не прочитаны");
 inline const QString kChartSaved = QStringLiteral("График сохранён: %1");
 inline const QString kChartSaveError = QStringLiteral("Ошибка сохранения графика: %1");
 

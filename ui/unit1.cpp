@@ -18,7 +18,9 @@ constexpr auto kTestInterval = 5000ms;
 }  // namespace
 
 TForm1::TForm1(FormOptions options, QWidget* parent)
-    : QWidget(parent), m_options(std::move(options)), m_link(m_options.transports) {
+    : QWidget(parent),
+      m_options(std::move(options)),
+      m_unit([this](std::chrono::milliseconds duration) { Sleep(duration); }, m_options.transports) {
     setupUi(this);
     // The layout is absolute: a bigger window would only show empty space.
     setFixedSize(size());
@@ -135,15 +137,18 @@ void TForm1::FormCreate() {
 
 void TForm1::Scanport() {
     CleanALL();
-    m_link.close();
+    m_unit.close();
     Button5->setEnabled(false);
-    Discovery discovery(
-        m_link, [this](std::chrono::milliseconds d) { Sleep(d); },
-        [this](const QString& line) { log(line); });
-    const ScanResult result = discovery.scan(candidatePorts());
+    const ScanResult result = m_unit.find(candidatePorts(), [this](const PortAttempt& attempt) {
+        if (attempt.outcome == PortOutcome::NoAnswer || attempt.outcome == PortOutcome::WrongAnswer) {
+            log(log_texts::kUnknownDevice);
+        }
+    });
     if (!result.found) {
-        for (const QString& port : result.refused) {
-            log(log_texts::kNoAccessToPort.arg(port));
+        for (const PortAttempt& attempt : result.attempts) {
+            if (attempt.outcome == PortOutcome::PermissionDenied) {
+                log(log_texts::kNoAccessToPort.arg(attempt.port));
+            }
         }
         return;
     }
@@ -166,6 +171,6 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() {
-    m_link.SendCommand(CMD_RELEASE);
+    m_unit.release();
     close();
 }

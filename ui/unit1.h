@@ -8,11 +8,10 @@
 #include <functional>
 #include <optional>
 
-#include "discovery.h"
 #include "handler_gate.h"
 #include "protocol.h"
-#include "serial_link.h"
 #include "ui_Unit1.h"
+#include "unit_client.h"
 
 class QTimer;
 class TrendSeries;
@@ -66,7 +65,7 @@ public:
     void saveSettingsToFile();
     void loadSettingsFromFile();
 
-    zorvik::SerialLink& link() { return m_link; }
+    const zorvik::UnitClient& unit() const { return m_unit; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -85,13 +84,13 @@ private:
     zorvik::UnitSettings settingsFromFields() const;
     void setSettingsFieldsVisible(bool visible);
 
-    void verifyWrite(const zorvik::UnitSettings& written);
+    void reportWriteCheck(const zorvik::WriteCheck& check);
     void showSettingsFields(const zorvik::UnitSettings& settings);
     QString chooseFile(FileChoice choice);
     void saveChart(TrendChart* chart, FileChoice choice);
 
     using LineValues = std::array<int, zorvik::kLineCount>;
-    LineValues measureLevels();
+    LineValues valuesToShow(const zorvik::Measurement& measurement);
     void showMeasurement(const LineValues& values);
 
     QTimer* Timer1 = nullptr;
@@ -108,14 +107,18 @@ private:
 
     FormOptions m_options;
     HandlerGate m_gate;
-    zorvik::SerialLink m_link;
+    zorvik::UnitClient m_unit;
     LineValues LastGood{};
     std::int32_t SampleCounter = 0;
     std::uint32_t PeakLevel = 0;
     // "Запись" may only send values that came from the unit, never the blanked fields.
     bool m_settingsLoaded = false;
-    bool m_writeFailed = false;
-    // What the last accepted read found in the unit, and what the last write sent, for checking the write.
+    // What the last accepted read found in the unit.
     std::optional<zorvik::UnitSettings> m_heldByUnit;
-    std::optional<zorvik::UnitSettings> m_written;
+    // A write that went out and waits for its re-read: what was sent, and whether all of it went out.
+    struct PendingWrite {
+        zorvik::UnitSettings written;
+        bool sentWhole = false;
+    };
+    std::optional<PendingWrite> m_pendingWrite;
 };

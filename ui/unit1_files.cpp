@@ -48,7 +48,7 @@ QString TForm1::chooseFile(FileChoice choice) {
 
 void TForm1::saveSettingsToFile() {
     if (!m_settingsLoaded) {
-        log(log_texts::kSettingsFileError.arg(QStringLiteral("настройки ещё не прочитаны")));
+        log(log_texts::kSettingsFileError.arg(log_texts::kFileNotSavedBeforeRead));
         return;
     }
     const QString name = chooseFile(FileChoice::SaveSettings);
@@ -74,6 +74,12 @@ void TForm1::saveSettingsToFile() {
 
 // Fills the fields from a file without writing anything: the operator checks them and presses "Запись".
 void TForm1::loadSettingsFromFile() {
+    // Loading enables "Запись": not while the test holds it locked, nor before a write is read back.
+    if (CheckBox1->isChecked() || m_pendingWrite) {
+        log(log_texts::kSettingsFileError.arg(CheckBox1->isChecked() ? log_texts::kFileNotLoadedDuringTest
+                                                                     : log_texts::kFileNotLoadedDuringWrite));
+        return;
+    }
     const QString name = chooseFile(FileChoice::OpenSettings);
     if (name.isEmpty()) {
         return;

@@ -20,38 +20,37 @@ void TForm1::Timer3Timer() {
         for (QPushButton* button : lockedDuringTest) {
             button->setEnabled(true);
         }
-        // Writing blanked fields would wipe the unit's settings.
-        Button5->setEnabled(m_settingsLoaded);
+        // Writing blanked fields would wipe the unit's settings; a write waits for its re-read.
+        Button5->setEnabled(m_settingsLoaded && !m_pendingWrite);
         return;
     }
     for (QPushButton* button : lockedDuringTest) {
         button->setEnabled(false);
     }
-    const LineValues values = measureLevels();
+    const Measurement measurement = m_unit.measure();
+    const LineValues values = valuesToShow(measurement);
     showMeasurement(values);
     ++SampleCounter;
     LastGood = values;
-    Sleep(kMeasureDoneDelay);
-    m_link.SendCommand(CMD_MEASURE_DONE);
+    m_unit.finishMeasurement();
 }
 
 // The levels of a frame that passed its checks; the last good ones where it did not.
-TForm1::LineValues TForm1::measureLevels() {
-    m_link.SendCommand(CMD_MEASURE);
-    if (m_link.ReadReply(kMeasurementFrameSize) != kMeasurementFrameSize) {
-        // Whatever else the buffer holds is left from earlier exchanges, not a measurement.
-        log(log_texts::kReceiveError);
-        return LastGood;
-    }
-    const MeasurementFrame frame = decodeMeasurementFrame(m_link.IoBuffer.data());
-    if (!frame.checksumMatches()) {
-        log(log_texts::kMeasurementChecksumError + QString::number(frame.computedChecksum) +
-            QLatin1Char(':') + QString::number(frame.checksum));
-        return LastGood;
+TForm1::LineValues TForm1::valuesToShow(const Measurement& measurement) {
+    switch (measurement.outcome) {
+        case Measurement::Outcome::ReceiveError:
+            log(log_texts::kReceiveError);
+            return LastGood;
+        case Measurement::Outcome::ChecksumError:
+            log(log_texts::kMeasurementChecksumError + QString::number(measurement.computedChecksum) +
+                QLatin1Char(':') + QString::number(measurement.receivedChecksum));
+            return LastGood;
+        case Measurement::Outcome::Measured:
+            break;
     }
     LineValues values{};
     for (int line = 0; line < kLineCount; ++line) {
-        values[line] = frame.level[line] > kMaxPlausibleLevel ? LastGood[line] : frame.level[line];
+        values[line] = measurement.overLimit[line] ? LastGood[line] : measurement.levels[line];
     }
     return values;
 }
@@ -105,12 +104,9 @@ void TForm1::Button6Click() {
 }
 
 void TForm1::Timer2Timer() {
-    m_link.SendCommand(CMD_LEVEL);
-    // A short reply is no reading: the buffer holds bytes of some earlier exchange.
-    if (m_link.ReadReply(kLevelReplySize) == kLevelReplySize) {
-        const std::uint32_t level = decodeLevelReply(m_link.IoBuffer.data());
-        if (level > PeakLevel) {
-            PeakLevel = level;
+    if (const std::optional<std::uint16_t> level = m_unit.pollLevel()) {
+        if (*level > PeakLevel) {
+            PeakLevel = *level;
         } else if (PeakLevel > 1) {
             PeakLevel = PeakLevel > kPeakDecay ? PeakLevel - kPeakDecay : 0;
         }

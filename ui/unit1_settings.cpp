@@ -1,5 +1,6 @@
 #include <QLocale>
 #include <QTimer>
+#include <utility>
 
 #include "log_texts.h"
 #include "settings_diff.h"
@@ -46,27 +47,23 @@ QString settingDescription(SettingsField field, int line) {
 
 void TForm1::readSettings(SettingsRead kind) {
     Button1->setEnabled(false);
-    Sleep(kCommandSettle);
-    m_link.SendCommand(CMD_READ_SETTINGS);
-    Sleep(kCommandSettle);
-    m_link.ReadReply(kSettingsReplySize);
-    const std::uint8_t* reply = m_link.IoBuffer.data();
-    switch (checkSettingsReply(reply, m_link.BytesRead)) {
+    const SettingsReading reading = m_unit.readSettings();
+    switch (reading.check) {
         case SettingsReplyCheck::Short:
             log(log_texts::kReadError);
             break;
         case SettingsReplyCheck::BadStatus:
-            log(QString::number(decodeSettingsReply(reply).status));
+            log(QString::number(reading.reply.status));
             log(log_texts::kSettingsChecksumError);
             break;
         case SettingsReplyCheck::Accepted:
-            showSettings(decodeSettingsReply(reply), kind);
+            showSettings(reading.reply, kind);
             return;
     }
     // The fields are no longer known to be what the unit holds: no write until a read is accepted.
     m_settingsLoaded = false;
     Button5->setEnabled(false);
-    m_link.SendCommand(CMD_RELEASE);
+    m_unit.release();
     Button1->setEnabled(true);
 }
 
@@ -141,44 +138,36 @@ void TForm1::Button4Click() {
 void TForm1::Button5Click() {
     log(log_texts::kPleaseWait);
     setSettingsFieldsVisible(false);
-    m_link.SendCommand(CMD_WRITE_SETTINGS);
-    const bool commandSent = m_link.BytesWritten == 1;
     Button5->setEnabled(false);
-    m_written = settingsFromFields();
-    encodeSettingsBlock(*m_written, m_link.IoBuffer.data());
-    const bool blockSent = m_link.WriteBuffer(kSettingsBlockSize) == kSettingsBlockSize;
-    Sleep(kCommandSettle);
-    m_link.SendCommand(CMD_RELEASE);
-    m_link.close();
-    m_writeFailed = !(commandSent && blockSent);
+    const UnitSettings written = settingsFromFields();
+    const SettingsWrite sent = m_unit.writeSettings(written);
+    m_pendingWrite = PendingWrite{written, sent.whole()};
     Timer1->start();
 }
 
+// "Запись" stays locked until this re-read is over, so the verdict always belongs to the write before it.
 void TForm1::Timer1Timer() {
     Button1->setEnabled(true);
-    log(m_writeFailed ? log_texts::kWriteError : log_texts::kDone);
+    log(m_pendingWrite && !m_pendingWrite->sentWhole ? log_texts::kWriteError : log_texts::kDone);
     Button1->click();
     Timer1->stop();
-    if (m_written) {
-        verifyWrite(*m_written);
-        m_written.reset();
+    const std::optional<PendingWrite> write = std::exchange(m_pendingWrite, std::nullopt);
+    if (write) {
+        reportWriteCheck(checkWrite(write->written, m_heldByUnit));
     }
 }
 
-// Compares what the re-read found with what was written, as the fields would show it. Without an
-// accepted re-read there is nothing to compare; the log already says why.
-void TForm1::verifyWrite(const UnitSettings& written) {
-    if (!m_heldByUnit) {
+// Without an accepted re-read there is nothing to compare; the log already says why.
+void TForm1::reportWriteCheck(const WriteCheck& check) {
+    if (check.verdict == WriteCheck::Verdict::Unread) {
         return;
     }
-    const std::vector<SettingDifference> differences =
-        compareSettings(written, clampedToEditableRange(*m_heldByUnit));
-    if (differences.empty()) {
+    if (check.verdict == WriteCheck::Verdict::Kept) {
         log(log_texts::kSettingsVerified);
         return;
     }
     log(log_texts::kSettingsNotKept);
-    for (const SettingDifference& difference : differences) {
+    for (const SettingDifference& difference : check.differences) {
         log(log_texts::kSettingDifference.arg(settingDescription(difference.field, difference.line))
                 .arg(difference.written)
                 .arg(difference.held));
@@ -186,7 +175,12 @@ void TForm1::verifyWrite(const UnitSettings& written) {
 }
 
 void TForm1::Button8Click() {
-    m_link.SendCommand(CMD_CALIBRATE);
+    // Without the command the unit is not calibrating: no 30 s to wait for.
+    if (!m_unit.startCalibration()) {
+        log(log_texts::kWriteError);
+        Button1->setEnabled(true);
+        return;
+    }
     ProgressBar1->setVisible(true);
     for (int step = 0; step < kCalibrationSteps; ++step) {
         Sleep(kCalibrationStep);

@@ -14,21 +14,29 @@ ExitCode runCalibrate(const CliOptions& options) {
         return ExitCode::UnitNotFound;
     }
     catchInterrupts();
-    session.link().SendCommand(CMD_CALIBRATE);
-    if (session.link().BytesWritten != 1) {
-        printError(QStringLiteral("lost the unit on %1").arg(session.port()));
+    if (!session.unit().startCalibration()) {
+        printError(QStringLiteral("could not send the calibration command to %1; check the cable")
+                       .arg(session.port()));
         return ExitCode::UnitNotFound;
     }
-    // The unit gives no sign when it is done; the window waits this long too.
+    // The unit gives no sign when it is done; all we can watch is that its port stays there.
     const std::chrono::milliseconds step = calibrationStep();
     ProgressBar progress(QStringLiteral("Calibrating"), kCalibrationSteps, stdoutIsTerminal());
     progress.show(0);
     int done = 0;
-    while (done < kCalibrationSteps && sleepUnlessInterrupted(step)) {
+    while (done < kCalibrationSteps && sleepUnlessInterrupted(step) && session.unit().stillThere()) {
         progress.show(++done);
     }
     progress.finish();
-    session.release();
+    if (!session.unit().connected()) {
+        printError(QStringLiteral("lost the unit on %1 after %2 of %3 s of its calibration; check the cable "
+                                  "and calibrate again")
+                       .arg(session.port())
+                       .arg(done)
+                       .arg(kCalibrationSteps));
+        return ExitCode::UnitNotFound;
+    }
+    session.unit().release();
     if (done < kCalibrationSteps) {
         printError(QStringLiteral("interrupted after %1 of %2 steps; the unit may still be calibrating")
                        .arg(done)

@@ -3,11 +3,13 @@
 // What zorvik-cli tells a calling script; documented in --help and in the manual page.
 enum class ExitCode {
     Ok = 0,
-    UnitNotFound = 1,   // no candidate port answered the greeting, or the unit was lost on the way
-    Usage = 2,          // bad command line or bad settings file; nothing was sent
-    WriteNotKept = 3,   // the unit answered after the write but does not hold every value written
-    BadReply = 4,       // a short or rejected reply, or a measurement that failed its checks
-    Interrupted = 130,  // a calibration stopped by SIGINT or SIGTERM before its time was up
+    UnitNotFound = 1,      // no candidate port answered the greeting, or the unit was lost on the way
+    Usage = 2,             // bad command line or bad settings file; nothing was sent
+    WriteNotKept = 3,      // the unit answered after the write but does not hold every value written
+    BadReply = 4,          // a short or rejected reply, or a measurement that failed its checks
+    WriteUnchecked = 5,    // the settings went out whole, but could not be read back: the unit may hold them
+    ValuesOutOfRange = 6,  // read: the unit holds values the window cannot edit as they are
+    Interrupted = 130,     // stopped by SIGINT or SIGTERM; the unit was released
 };
 
 inline int toInt(ExitCode code) {

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "console.h"
-#include "discovery.h"
 #include "interrupt.h"
 #include "unit_session.h"
 
@@ -17,7 +16,7 @@ constexpr int kColumnWidth = 8;
 
 using Levels = std::array<std::optional<int>, kLineCount>;
 
-enum class SampleOutcome { Good, Faulty, Lost };
+enum class SampleOutcome { Good, Faulty };
 
 QString joinRow(const QStringList& cells, bool csv) {
     if (csv) {
@@ -47,45 +46,37 @@ QString row(int sample, const Levels& levels, bool csv) {
     return joinRow(cells, csv);
 }
 
-// One measurement exchange as the window makes it. Only a whole frame with a matching checksum is
-// printed, and only its plausible levels.
-SampleOutcome takeSample(SerialLink& link, int sample, bool csv) {
-    link.SendCommand(CMD_MEASURE);
-    const std::uint32_t got = link.ReadReply(kMeasurementFrameSize);
-    if (!link.isOpen()) {
-        return SampleOutcome::Lost;
-    }
+// Prints one measurement: a row for a frame that passed its checks, with only its plausible levels; a
+// line on stderr for everything that failed.
+SampleOutcome printSample(const Measurement& measurement, int sample, bool csv) {
     const QString prefix = QStringLiteral("sample %1: ").arg(sample);
-    SampleOutcome outcome = SampleOutcome::Good;
-    if (got != kMeasurementFrameSize) {
-        printError(
-            prefix +
-            QStringLiteral("measurement frame of %1 bytes, not %2").arg(got).arg(kMeasurementFrameSize));
-        outcome = SampleOutcome::Faulty;
-    } else if (const MeasurementFrame frame = decodeMeasurementFrame(link.IoBuffer.data());
-               !frame.checksumMatches()) {
-        printError(prefix + QStringLiteral("checksum mismatch, computed %1, received %2")
-                                .arg(frame.computedChecksum)
-                                .arg(frame.checksum));
-        outcome = SampleOutcome::Faulty;
-    } else {
-        Levels levels;
-        for (int line = 0; line < kLineCount; ++line) {
-            if (frame.level[line] > kMaxPlausibleLevel) {
-                printError(prefix + QStringLiteral("line %1 level %2 is above %3")
-                                        .arg(line + 1)
-                                        .arg(frame.level[line])
-                                        .arg(kMaxPlausibleLevel));
-                outcome = SampleOutcome::Faulty;
-            } else {
-                levels[line] = frame.level[line];
-            }
-        }
-        printLine(row(sample, levels, csv));
+    switch (measurement.outcome) {
+        case Measurement::Outcome::ReceiveError:
+            printError(prefix + QStringLiteral("measurement frame of %1, not %2")
+                                    .arg(byteCount(measurement.bytesRead))
+                                    .arg(kMeasurementFrameSize));
+            return SampleOutcome::Faulty;
+        case Measurement::Outcome::ChecksumError:
+            printError(prefix + QStringLiteral("checksum mismatch, computed %1, received %2")
+                                    .arg(measurement.computedChecksum)
+                                    .arg(measurement.receivedChecksum));
+            return SampleOutcome::Faulty;
+        case Measurement::Outcome::Measured:
+            break;
     }
-    threadSleep(kMeasureDoneDelay);
-    link.SendCommand(CMD_MEASURE_DONE);
-    return outcome;
+    Levels levels;
+    for (int line = 0; line < kLineCount; ++line) {
+        if (measurement.overLimit[line]) {
+            printError(prefix + QStringLiteral("line %1 level %2 is above %3")
+                                    .arg(line + 1)
+                                    .arg(measurement.levels[line])
+                                    .arg(kMaxPlausibleLevel));
+        } else {
+            levels[line] = measurement.levels[line];
+        }
+    }
+    printLine(row(sample, levels, csv));
+    return measurement.anyOverLimit() ? SampleOutcome::Faulty : SampleOutcome::Good;
 }
 
 }  // namespace
@@ -100,12 +91,13 @@ ExitCode runMeasure(const CliOptions& options) {
     bool faulty = false;
     for (int sample = 1; !interrupted() && (options.count == 0 || sample <= options.count); ++sample) {
         const auto started = std::chrono::steady_clock::now();
-        const SampleOutcome outcome = takeSample(session.link(), sample, options.csv);
-        if (outcome == SampleOutcome::Lost) {
-            printError(QStringLiteral("lost the unit on %1").arg(session.port()));
+        const Measurement measurement = session.unit().measure();
+        if (measurement.portLost) {
+            printError(QStringLiteral("lost the unit on %1; check the cable").arg(session.port()));
             return ExitCode::UnitNotFound;
         }
-        faulty = faulty || outcome == SampleOutcome::Faulty;
+        faulty = printSample(measurement, sample, options.csv) == SampleOutcome::Faulty || faulty;
+        session.unit().finishMeasurement();
         if (sample == options.count) {
             break;
         }
@@ -113,6 +105,9 @@ ExitCode runMeasure(const CliOptions& options) {
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         sleepUnlessInterrupted(options.interval - spent);
     }
-    session.release();
+    session.unit().release();
+    if (interrupted()) {
+        return ExitCode::Interrupted;
+    }
     return faulty ? ExitCode::BadReply : ExitCode::Ok;
 }

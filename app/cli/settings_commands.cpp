@@ -3,7 +3,6 @@
 #include <QFile>
 
 #include "console.h"
-#include "discovery.h"
 #include "pauses.h"
 #include "settings_diff.h"
 #include "settings_file.h"
@@ -14,21 +13,19 @@ using namespace zorvik;
 
 namespace {
 
-// Reads the settings and says why when they cannot be used; the unit is released either way on failure.
-std::optional<SettingsReply> readAccepted(UnitSession& session, ExitCode& failure) {
-    const SettingsReading reading = session.readSettings();
-    if (!session.connected()) {
-        printError(QStringLiteral("lost the unit on %1").arg(session.port()));
-        failure = ExitCode::UnitNotFound;
-        return std::nullopt;
+// Values a unit reported that the window could not show as they are, one warning each.
+bool warnAboutUneditableValues(const UnitSettings& settings) {
+    const std::vector<SettingDifference> outside =
+        compareSettings(clampedToEditableRange(settings), settings);
+    for (const SettingDifference& value : outside) {
+        const bool frequency = value.field == SettingsField::FrequencyCode;
+        printError(QStringLiteral("warning: %1 is %2, outside the %3..%4 the window can edit")
+                       .arg(settingPlace(value.field, value.line))
+                       .arg(value.held)
+                       .arg(frequency ? kMinFrequencyCode : kMinSettingValue)
+                       .arg(frequency ? kMaxFrequencyCode : kMaxSettingValue));
     }
-    if (reading.check != SettingsReplyCheck::Accepted) {
-        UnitSession::reportRejected(reading);
-        session.release();
-        failure = ExitCode::BadReply;
-        return std::nullopt;
-    }
-    return reading.reply;
+    return !outside.empty();
 }
 
 std::optional<QByteArray> readFileBytes(const QString& name) {
@@ -54,7 +51,7 @@ ExitCode runScan(const CliOptions& options) {
     if (!session.find()) {
         return ExitCode::UnitNotFound;
     }
-    session.release();
+    session.unit().release();
     printLine(session.port());
     return ExitCode::Ok;
 }
@@ -64,12 +61,13 @@ ExitCode runRead(const CliOptions& options) {
     if (!session.find()) {
         return ExitCode::UnitNotFound;
     }
-    ExitCode failure = ExitCode::Ok;
-    const std::optional<SettingsReply> reply = readAccepted(session, failure);
+    bool lost = false;
+    const std::optional<SettingsReply> reply = session.readAccepted(lost);
     if (!reply) {
-        return failure;
+        return lost ? ExitCode::UnitNotFound : ExitCode::BadReply;
     }
-    session.release();
+    session.unit().release();
+    // The raw values, whatever they are: a script sees what the unit holds.
     if (options.json) {
         printRaw(QString::fromUtf8(serializeSettingsFile({reply->settings, reply->calibration})));
     } else {
@@ -77,7 +75,7 @@ ExitCode runRead(const CliOptions& options) {
             printLine(line);
         }
     }
-    return ExitCode::Ok;
+    return warnAboutUneditableValues(reply->settings) ? ExitCode::ValuesOutOfRange : ExitCode::Ok;
 }
 
 ExitCode runWrite(const CliOptions& options) {
@@ -96,30 +94,36 @@ ExitCode runWrite(const CliOptions& options) {
     if (!session.find()) {
         return ExitCode::UnitNotFound;
     }
-    ExitCode failure = ExitCode::Ok;
+    bool lost = false;
     // Only a unit that answers a read is written to.
-    if (!readAccepted(session, failure)) {
-        return failure;
+    if (!session.readAccepted(lost)) {
+        return lost ? ExitCode::UnitNotFound : ExitCode::BadReply;
     }
-    if (!session.writeSettings(settings)) {
-        printError(QStringLiteral("lost the unit on %1 while sending the settings").arg(session.port()));
+    if (!session.unit().writeSettings(settings).whole()) {
+        printError(QStringLiteral("lost the unit on %1 while sending the settings; check the cable")
+                       .arg(session.port()));
         return ExitCode::UnitNotFound;
     }
     threadSleep(writePause());
-    if (!session.findAgain()) {
-        return ExitCode::UnitNotFound;
+    const std::optional<SettingsReply> held = session.findAgain() ? session.readAccepted(lost) : std::nullopt;
+    const WriteCheck check =
+        checkWrite(settings, held ? std::optional<UnitSettings>(held->settings) : std::nullopt);
+    if (held) {
+        session.unit().release();
     }
-    const std::optional<SettingsReply> held = readAccepted(session, failure);
-    if (!held) {
-        return failure;
-    }
-    session.release();
-    const std::vector<SettingDifference> differences = compareSettings(settings, held->settings);
-    for (const SettingDifference& difference : differences) {
-        printError(QStringLiteral("not kept: ") + differenceLine(difference));
-    }
-    if (!differences.empty()) {
-        return ExitCode::WriteNotKept;
+    switch (check.verdict) {
+        case WriteCheck::Verdict::Unread:
+            printError(QStringLiteral("the settings were sent to %1 but could not be read back; the unit "
+                                      "may hold them now: run zorvik-cli read to see")
+                           .arg(session.port()));
+            return ExitCode::WriteUnchecked;
+        case WriteCheck::Verdict::NotKept:
+            for (const SettingDifference& difference : check.differences) {
+                printError(QStringLiteral("not kept: ") + differenceLine(difference));
+            }
+            return ExitCode::WriteNotKept;
+        case WriteCheck::Verdict::Kept:
+            break;
     }
     printLine(QStringLiteral("%1: settings written and read back").arg(session.port()));
     return ExitCode::Ok;

@@ -58,12 +58,16 @@ QStringList settingsTable(const QString& port, const SettingsReply& reply) {
     };
 }
 
-QString differenceLine(const SettingDifference& difference) {
-    QString place = settingsFieldPath(difference.field, difference.line);
-    if (isPerLineField(difference.field)) {
-        place += QStringLiteral(" (line %1)").arg(difference.line);
+QString settingPlace(SettingsField field, int line) {
+    QString place = settingsFieldPath(field, line);
+    if (isPerLineField(field)) {
+        place += QStringLiteral(" (line %1)").arg(line);
     }
+    return place;
+}
+
+QString differenceLine(const SettingDifference& difference) {
     return QStringLiteral("%1: wrote %2, unit holds %3")
-        .arg(place, valueText(difference.field, difference.written),
+        .arg(settingPlace(difference.field, difference.line), valueText(difference.field, difference.written),
              valueText(difference.field, difference.held));
 }

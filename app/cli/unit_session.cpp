@@ -1,13 +1,42 @@
 #include "unit_session.h"
 
 #include "console.h"
-#include "discovery.h"
 #include "port_candidates.h"
 
 using namespace zorvik;
-using namespace std::chrono_literals;
 
-UnitSession::UnitSession(QStringList ports) : m_ports(std::move(ports)) {}
+namespace {
+
+QString attemptText(const PortAttempt& attempt) {
+    switch (attempt.outcome) {
+        case PortOutcome::Found:
+            return QStringLiteral("the unit answered");
+        case PortOutcome::NoAnswer:
+            return QStringLiteral("opened, but nothing answered the greeting");
+        case PortOutcome::WrongAnswer:
+            return QStringLiteral("a device answered 0x%1, which is not the unit")
+                .arg(attempt.answer.value_or(0), 2, 16, QLatin1Char('0'));
+        case PortOutcome::Missing:
+            return QStringLiteral("no such port");
+        case PortOutcome::NotASerialPort:
+            return QStringLiteral("not a serial port");
+        case PortOutcome::Busy:
+            return QStringLiteral("in use by another program; close it and try again");
+        case PortOutcome::PermissionDenied:
+            return QStringLiteral("no permission to open it; add the user to the group dialout");
+        case PortOutcome::OpenFailed:
+            return QStringLiteral("the system would not open it");
+    }
+    return {};
+}
+
+}  // namespace
+
+QString byteCount(std::uint32_t count) {
+    return count == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(count);
+}
+
+UnitSession::UnitSession(QStringList ports) : m_unit(threadSleep), m_ports(std::move(ports)) {}
 
 bool UnitSession::find() {
     return scan(m_ports.isEmpty() ? systemCandidatePorts() : m_ports);
@@ -19,63 +48,41 @@ bool UnitSession::findAgain() {
 
 bool UnitSession::scan(const QStringList& candidates) {
     if (candidates.isEmpty()) {
-        printError(QStringLiteral("the system lists no serial ports to try"));
+        printError(QStringLiteral("the system lists no serial ports to try; name one with --port"));
         return false;
     }
-    Discovery discovery(m_link, threadSleep, [](const QString& line) { printError(line); });
-    const ScanResult result = discovery.scan(candidates);
-    for (const QString& refused : result.refused) {
-        printError(QStringLiteral("no permission to open %1").arg(refused));
-    }
+    const ScanResult result = m_unit.find(candidates);
     if (!result.found) {
-        printError(QStringLiteral("no unit answered on %1").arg(candidates.join(QStringLiteral(", "))));
+        for (const PortAttempt& attempt : result.attempts) {
+            printError(QStringLiteral("%1: %2").arg(attempt.port, attemptText(attempt)));
+        }
+        printError(QStringLiteral("no unit answered; check the cable and that the unit is powered"));
         return false;
     }
-    m_port = result.port;
+    m_port = *result.found;
     return true;
 }
 
-SettingsReading UnitSession::readSettings() {
-    threadSleep(kCommandSettle);
-    m_link.SendCommand(CMD_READ_SETTINGS);
-    threadSleep(kCommandSettle);
-    m_link.ReadReply(kSettingsReplySize);
-    SettingsReading reading;
-    reading.bytesRead = m_link.BytesRead;
-    reading.check = checkSettingsReply(m_link.IoBuffer.data(), m_link.BytesRead);
-    if (reading.check != SettingsReplyCheck::Short) {
-        reading.reply = decodeSettingsReply(m_link.IoBuffer.data());
+std::optional<SettingsReply> UnitSession::readAccepted(bool& lost) {
+    const SettingsReading reading = m_unit.readSettings();
+    lost = reading.portLost;
+    if (reading.portLost) {
+        printError(QStringLiteral("lost the unit on %1; check the cable").arg(m_port));
+        return std::nullopt;
     }
-    return reading;
-}
-
-void UnitSession::reportRejected(const SettingsReading& reading) {
     switch (reading.check) {
+        case SettingsReplyCheck::Accepted:
+            return reading.reply;
         case SettingsReplyCheck::Short:
-            printError(QStringLiteral("settings reply of %1 bytes, not %2")
-                           .arg(reading.bytesRead)
+            printError(QStringLiteral("settings reply of %1, not %2")
+                           .arg(byteCount(reading.bytesRead))
                            .arg(kSettingsReplySize));
             break;
         case SettingsReplyCheck::BadStatus:
             printError(
                 QStringLiteral("the unit reports status %1 with its settings").arg(reading.reply.status));
             break;
-        case SettingsReplyCheck::Accepted:
-            break;
     }
-}
-
-bool UnitSession::writeSettings(const UnitSettings& settings) {
-    m_link.SendCommand(CMD_WRITE_SETTINGS);
-    const bool commandSent = m_link.BytesWritten == 1;
-    encodeSettingsBlock(settings, m_link.IoBuffer.data());
-    const bool blockSent = m_link.WriteBuffer(kSettingsBlockSize) == kSettingsBlockSize;
-    threadSleep(kCommandSettle);
-    m_link.SendCommand(CMD_RELEASE);
-    m_link.close();
-    return commandSent && blockSent;
-}
-
-void UnitSession::release() {
-    m_link.SendCommand(CMD_RELEASE);
+    m_unit.release();
+    return std::nullopt;
 }

@@ -14,7 +14,7 @@ TransportFactory ScriptedTransport::factory(std::shared_ptr<UnitScript> script) 
 }
 
 OpenResult ScriptedTransport::open(const QString& name) {
-    return m_script->ports.contains(name) ? OpenResult::Opened : OpenResult::Failed;
+    return m_script->ports.contains(name) ? OpenResult::Opened : OpenResult::Missing;
 }
 
 std::optional<std::size_t> ScriptedTransport::read(std::uint8_t* into, std::size_t max, QDeadlineTimer) {
