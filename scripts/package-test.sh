@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Builds the Debian package, checks what it holds, installs it on this machine with apt-get, runs the
-# installed programs, and removes the package again unless it was installed before.
+# Builds the Debian package and checks it without installing it here: its fields and contents, then,
+# unpacked into a temporary folder, the menu entry, the manual pages, that the programs find their
+# libraries on this machine, and their --version. Whatever this machine has installed, an earlier
+# zorvik-configurator included, stays as it was.
 #
 #   scripts/package-test.sh [--clean-root] [BUILD_DIR]
 #
 # BUILD_DIR is a configured build to package (scripts/test.sh passes its own); without it the
 # package is built from an optimised build in build-package. --clean-root also installs the package
-# into a fresh minimal Debian 12 (debootstrap, a few minutes, needs the network), where nothing but
-# its Depends can bring in what it needs. ZORVIK_CLEAN_ROOT_BASE may name a pristine debootstrap tree
-# to copy instead of bootstrapping a new one.
+# with apt-get into a fresh minimal Debian 12 (debootstrap from the mirror this machine's apt uses, a
+# few minutes, needs the network and root), where nothing but its Depends can bring in what it needs.
+# ZORVIK_CLEAN_ROOT_BASE may name a pristine debootstrap tree to copy instead of bootstrapping a new
+# one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +21,13 @@ if [ "${1:-}" = "--clean-root" ]; then
     shift
 fi
 build_dir=${1:-}
+
+readonly suite=bookworm
+mirror=""
+# Before the build, so a machine without one fails at once.
+if [ "$clean_root" = true ] && [ -z "${ZORVIK_CLEAN_ROOT_BASE:-}" ]; then
+    mirror=$(./scripts/debian-mirror.sh "$suite")
+fi
 
 ./scripts/setup.sh
 
@@ -71,51 +81,61 @@ for path in "${expected[@]}"; do
     check "package holds $path" grep -qxF -- "$path" <<<"$contents"
 done
 
+quietly() { "$@" >/dev/null; }
+
+# finds_libraries PROGRAM: ldd resolves every library PROGRAM needs.
+finds_libraries() {
+    local resolved
+    resolved=$(ldd "$1" 2>&1) || {
+        echo "$resolved" >&2
+        return 1
+    }
+    ! grep 'not found' <<<"$resolved" >&2
+}
+
+# check_programs WHERE BIN_DIR [RUN...]: runs the programs in BIN_DIR, through the command prefix RUN
+# if given.
+# --version is answered after the application object exists, so it also proves the Qt platform
+# plugin loads.
+check_programs() {
+    local where=$1 bin=$2 shown
+    shift 2
+    shown=$("$@" env QT_QPA_PLATFORM=offscreen "$bin/zorvik-configurator" --version 2>/dev/null) ||
+        shown="failed with status $?"
+    echo "$where: zorvik-configurator --version: $shown"
+    check "zorvik-configurator --version ($where)" [ "$shown" = "zorvik-configurator $version" ]
+    shown=$("$@" "$bin/zorvik-cli" --version 2>/dev/null) || shown="failed with status $?"
+    echo "$where: zorvik-cli --version: $shown"
+    check "zorvik-cli --version ($where)" contains "$shown" "$version"
+    check "zorvik-unit-sim --help ($where)" quietly "$@" "$bin/zorvik-unit-sim" --help
+}
+
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
     sudo="sudo"
 fi
-# apt's download user must be able to read the file.
-staging=$(mktemp -d)
-chmod 755 "$staging"
-cp "$deb" "$staging/"
-staged_deb="$staging/$(basename "$deb")"
-
-installed_before=false
-if dpkg-query -W -f='${Status}' zorvik-configurator 2>/dev/null | grep -q 'install ok installed'; then
-    installed_before=true
-fi
+unpacked=$(mktemp -d)
 chroot_dir=""
 cleanup() {
     if [ -n "$chroot_dir" ]; then
         $sudo umount "$chroot_dir/proc" 2>/dev/null || true
         $sudo rm -rf "$chroot_dir"
     fi
-    if [ "$installed_before" = false ]; then
-        $sudo dpkg -r zorvik-configurator >/dev/null 2>&1 || true
-    fi
-    rm -rf "$staging"
+    rm -rf "$unpacked"
 }
 trap cleanup EXIT
 
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq -o DPkg::Lock::Timeout=300 "$staged_deb"
-
-check "desktop entry is valid" desktop-file-validate /usr/share/applications/zorvik-configurator.desktop
+dpkg-deb -x "$deb" "$unpacked"
+check "desktop entry is valid" desktop-file-validate "$unpacked/usr/share/applications/zorvik-configurator.desktop"
 for page in zorvik-configurator zorvik-cli zorvik-unit-sim; do
-    warnings=$(zcat "/usr/share/man/man1/$page.1.gz" | LC_ALL=C.UTF-8 groff -K utf8 -Tutf8 -man -ww -z 2>&1)
+    warnings=$(zcat "$unpacked/usr/share/man/man1/$page.1.gz" | LC_ALL=C.UTF-8 groff -K utf8 -Tutf8 -man -ww -z 2>&1)
     check "manual page $page has no groff warnings" [ -z "$warnings" ]
     [ -z "$warnings" ] || echo "$warnings" >&2
 done
-
-# --version is answered after the application object exists, so it also proves the Qt platform plugin
-# loads.
-shown=$(QT_QPA_PLATFORM=offscreen /usr/bin/zorvik-configurator --version 2>/dev/null) || shown="failed with status $?"
-echo "installed: zorvik-configurator --version: $shown"
-check "zorvik-configurator --version" [ "$shown" = "zorvik-configurator $version" ]
-shown=$(/usr/bin/zorvik-cli --version 2>/dev/null) || shown="failed with status $?"
-echo "installed: zorvik-cli --version: $shown"
-check "zorvik-cli --version" contains "$shown" "$version"
-check "zorvik-unit-sim --help" /usr/bin/zorvik-unit-sim --help >/dev/null
+for program in zorvik-configurator zorvik-cli zorvik-unit-sim; do
+    check "$program finds its libraries here" finds_libraries "$unpacked/usr/bin/$program"
+done
+check_programs unpacked "$unpacked/usr/bin"
 
 if [ "$clean_root" = true ]; then
     chroot_dir=$(mktemp -d /tmp/zorvik-clean-root.XXXXXX)
@@ -125,7 +145,8 @@ if [ "$clean_root" = true ]; then
     if [ -n "${ZORVIK_CLEAN_ROOT_BASE:-}" ]; then
         $sudo cp -a "$ZORVIK_CLEAN_ROOT_BASE/." "$chroot_dir/"
     else
-        $sudo debootstrap --variant=minbase bookworm "$chroot_dir" http://deb.debian.org/debian
+        echo "clean root: $suite from $mirror"
+        $sudo debootstrap --variant=minbase "$suite" "$chroot_dir" "$mirror"
     fi
     $sudo cp /etc/resolv.conf "$chroot_dir/etc/resolv.conf"
     $sudo cp "$deb" "$chroot_dir/tmp/"
@@ -134,12 +155,7 @@ if [ "$clean_root" = true ]; then
     in_root apt-get update -qq
     in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
         "/tmp/$(basename "$deb")"
-    shown=$(in_root env QT_QPA_PLATFORM=offscreen zorvik-configurator --version 2>/dev/null) || shown="failed with status $?"
-    echo "clean root: zorvik-configurator --version: $shown"
-    check "zorvik-configurator --version in a clean Debian 12" [ "$shown" = "zorvik-configurator $version" ]
-    shown=$(in_root zorvik-cli --version 2>/dev/null) || shown="failed with status $?"
-    echo "clean root: zorvik-cli --version: $shown"
-    check "zorvik-cli --version in a clean Debian 12" contains "$shown" "$version"
+    check_programs "clean Debian 12" /usr/bin in_root
 fi
 
 if [ "$failures" -ne 0 ]; then
