@@ -103,7 +103,7 @@ UnitSettings TForm1::settingsFromFields() const {
     settings.range = {word(SpinEdit2), word(SpinEdit5), word(SpinEdit8), word(SpinEdit11)};
     settings.errorDuration = {word(SpinEdit3), word(SpinEdit6), word(SpinEdit9), word(SpinEdit12)};
     settings.shortCircuit = {word(SpinEdit4), word(SpinEdit7), word(SpinEdit10), word(SpinEdit13)};
-    settings.frequencyCode = static_cast<std::uint8_t>(TrackBar1->value() & 0xFF);
+    settings.frequencyCode = static_cast<std::uint8_t>(TrackBar1->value());
     settings.intervalMinutes = word(SpinEdit1);
     settings.controlDisabled = CheckBox2->isChecked();
     return settings;
