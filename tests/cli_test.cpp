@@ -15,6 +15,7 @@
 #include "bare_pty.h"
 #include "protocol.h"
 #include "settings_file.h"
+#include "settings_file_reader.h"
 #include "unit_simulator.h"
 
 using namespace zorvik;
@@ -35,11 +36,15 @@ struct CliResult {
 // The real executable, with the unit's long pauses shortened as only tests may.
 class CliProcess {
 public:
-    explicit CliProcess(const QStringList& arguments) {
+    // `input`: a file to take standard input from.
+    explicit CliProcess(const QStringList& arguments, const QString& input = QString()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ZORVIK_CLI_WRITE_PAUSE_MS"), QStringLiteral("50"));
         environment.insert(QStringLiteral("ZORVIK_CLI_CALIBRATION_STEP_MS"), QStringLiteral("10"));
         m_process.setProcessEnvironment(environment);
+        if (!input.isEmpty()) {
+            m_process.setStandardInputFile(input);
+        }
         m_process.start(QStringLiteral(ZORVIK_CLI_PATH), arguments);
         EXPECT_TRUE(m_process.waitForStarted()) << m_process.errorString().toStdString();
     }
@@ -270,6 +275,8 @@ TEST_F(CliTest, WriteRefusesABadFileWithoutSendingAByte) {
         {"three lines", withLines(3), "\"lines\" has 3 entries; it must have exactly 4"},
         {"control flag not a bool", withTop("controlDisabled", "no"),
          "\"controlDisabled\" must be true or false, not \"no\""},
+        {"key given twice", withTop("intervalMinutes", 5).insert(1, "\"intervalMinutes\": 99999,"),
+         "field \"intervalMinutes\" is given more than once"},
     };
     const UnitSettings before = unit.settings();
     for (const BadFile& c : cases) {
@@ -289,6 +296,24 @@ TEST_F(CliTest, WriteRefusesABadFileWithoutSendingAByte) {
     ASSERT_EQ(runCli(onUnit({"scan"})).exitCode, 0);
     EXPECT_EQ(receivedOnce(2), bytes({CMD_HELLO, CMD_RELEASE}));
     EXPECT_EQ(unit.settings(), before);
+}
+
+TEST_F(CliTest, WriteRefusesAFileLargerThanAnySettingsFile) {
+    const QString padded = writeFile("padded.json", serializeSettingsFile({otherSettings(), std::nullopt}) +
+                                                        QByteArray(kMaxSettingsFileSize, ' '));
+    const QString refusal = QStringLiteral(": larger than 64 KiB; no settings file is that large\n");
+    for (const QString& path : {QStringLiteral("/dev/zero"), QStringLiteral("/dev/urandom"), padded}) {
+        const CliResult result = runCli(onUnit({"write", path}));
+        EXPECT_EQ(result.exitCode, 2) << path.toStdString();
+        EXPECT_TRUE(result.out.isEmpty()) << path.toStdString();
+        EXPECT_EQ(result.err, "zorvik-cli: " + path + refusal);
+    }
+    const CliResult fromStdin = CliProcess(onUnit({"write", "-"}), QStringLiteral("/dev/zero")).finish();
+    EXPECT_EQ(fromStdin.exitCode, 2);
+    EXPECT_EQ(fromStdin.err, "zorvik-cli: -" + refusal);
+
+    ASSERT_EQ(runCli(onUnit({"scan"})).exitCode, 0);
+    EXPECT_EQ(receivedOnce(2), bytes({CMD_HELLO, CMD_RELEASE}));
 }
 
 TEST_F(CliTest, WriteSendsTheBlockAndChecksTheUnitKeptIt) {

@@ -2,15 +2,21 @@
 
 #include "qt_printers.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <functional>
 #include <vector>
 
 #include "json_duplicate_keys.h"
 #include "settings_diff.h"
 #include "settings_file.h"
+#include "settings_file_reader.h"
 
 using namespace zorvik;
 
@@ -295,6 +301,66 @@ TEST(JsonDuplicateKeys, StopsSafelyOnBrokenText) {
     constexpr int kDepth = 20000;
     EXPECT_EQ(firstDuplicateKey(QByteArray(kDepth, '[') + R"({"a":1,"a":2})"),
               QString("[0]").repeated(kDepth) + ".a");
+}
+
+// A valid file padded with trailing spaces to `size` bytes.
+QByteArray paddedTo(qint64 size) {
+    QByteArray bytes = toBytes(validRoot());
+    return bytes + QByteArray(size - bytes.size(), ' ');
+}
+
+class SettingsFileReading : public ::testing::Test {
+protected:
+    QString fileWith(const QByteArray& contents) {
+        const QString path = m_dir.filePath(QStringLiteral("settings.json"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(contents), contents.size());
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(SettingsFileReading, TakesAFileUpToTheLimitAndRefusesOneByteMore) {
+    const SettingsFileParse atLimit = readSettingsFile(fileWith(paddedTo(kMaxSettingsFileSize)));
+    ASSERT_TRUE(atLimit.file) << atLimit.error.toStdString();
+    EXPECT_EQ(atLimit.file->settings, sampleSettings());
+
+    const SettingsFileParse beyond = readSettingsFile(fileWith(paddedTo(kMaxSettingsFileSize + 1)));
+    EXPECT_FALSE(beyond.file);
+    EXPECT_EQ(beyond.error, "larger than 64 KiB; no settings file is that large");
+}
+
+TEST_F(SettingsFileReading, RefusesEndlessDevicesAndNamesWhatCannotBeRead) {
+    for (const char* endless : {"/dev/zero", "/dev/urandom"}) {
+        const SettingsFileParse parsed = readSettingsFile(QString::fromLatin1(endless));
+        EXPECT_FALSE(parsed.file) << endless;
+        EXPECT_EQ(parsed.error, "larger than 64 KiB; no settings file is that large") << endless;
+    }
+    const SettingsFileParse missing = readSettingsFile(m_dir.filePath(QStringLiteral("none.json")));
+    EXPECT_EQ(missing.error, "cannot read: No such file or directory");
+    const SettingsFileParse folder = readSettingsFile(m_dir.path());
+    EXPECT_TRUE(folder.error.startsWith("cannot read: ")) << folder.error.toStdString();
+    const SettingsFileParse duplicate = readSettingsFile(fileWith(R"({"format":1,"format":2})"));
+    EXPECT_EQ(duplicate.error, "field \"format\" is given more than once");
+}
+
+TEST_F(SettingsFileReading, TakesNoMoreThanTheLimitAndOneByteFromStandardInput) {
+    const QString path = fileWith(QByteArray(1024 * 1024, ' '));
+    const int input = ::open(path.toLocal8Bit().constData(), O_RDONLY);
+    ASSERT_GE(input, 0);
+    const int savedStdin = ::dup(STDIN_FILENO);
+    ASSERT_EQ(::dup2(input, STDIN_FILENO), STDIN_FILENO);
+
+    const SettingsFileParse parsed = readSettingsFile(QStringLiteral("-"));
+    const off_t consumed = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+
+    ::dup2(savedStdin, STDIN_FILENO);
+    ::close(savedStdin);
+    ::close(input);
+    EXPECT_EQ(parsed.error, "larger than 64 KiB; no settings file is that large");
+    EXPECT_EQ(consumed, kMaxSettingsFileSize + 1);
 }
 
 TEST(SettingsFieldNames, PlaceEachFieldInTheFile) {

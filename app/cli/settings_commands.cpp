@@ -1,12 +1,11 @@
 #include "settings_commands.h"
 
-#include <QFile>
-
 #include "console.h"
 #include "discovery.h"
 #include "pauses.h"
 #include "settings_diff.h"
 #include "settings_file.h"
+#include "settings_file_reader.h"
 #include "settings_table.h"
 #include "unit_session.h"
 
@@ -29,22 +28,6 @@ std::optional<SettingsReply> readAccepted(UnitSession& session, ExitCode& failur
         return std::nullopt;
     }
     return reading.reply;
-}
-
-std::optional<QByteArray> readFileBytes(const QString& name) {
-    const bool fromStdin = name == QStringLiteral("-");
-    QFile file(fromStdin ? QString() : name);
-    const bool opened = fromStdin ? file.open(stdin, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
-    if (!opened) {
-        printError(QStringLiteral("cannot read %1: %2").arg(name, file.errorString()));
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        printError(QStringLiteral("cannot read %1: %2").arg(name, file.errorString()));
-        return std::nullopt;
-    }
-    return bytes;
 }
 
 }  // namespace
@@ -81,11 +64,7 @@ ExitCode runRead(const CliOptions& options) {
 }
 
 ExitCode runWrite(const CliOptions& options) {
-    const std::optional<QByteArray> bytes = readFileBytes(options.file);
-    if (!bytes) {
-        return ExitCode::Usage;
-    }
-    const SettingsFileParse parsed = parseSettingsFile(*bytes);
+    const SettingsFileParse parsed = readSettingsFile(options.file);
     if (!parsed.file) {
         printError(QStringLiteral("%1: %2").arg(options.file, parsed.error));
         return ExitCode::Usage;
