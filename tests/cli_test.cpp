@@ -4,12 +4,15 @@
 
 #include <signal.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "bare_pty.h"
@@ -36,14 +39,15 @@ struct CliResult {
 // The real executable, with the unit's long pauses shortened as only tests may.
 class CliProcess {
 public:
-    // `input`: a file to take standard input from.
-    explicit CliProcess(const QStringList& arguments, const QString& input = QString()) {
+    // `prepare` sets up the process (its redirections) before it starts.
+    explicit CliProcess(const QStringList& arguments,
+                        const std::function<void(QProcess&)>& prepare = nullptr) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ZORVIK_CLI_WRITE_PAUSE_MS"), QStringLiteral("50"));
         environment.insert(QStringLiteral("ZORVIK_CLI_CALIBRATION_STEP_MS"), QStringLiteral("10"));
         m_process.setProcessEnvironment(environment);
-        if (!input.isEmpty()) {
-            m_process.setStandardInputFile(input);
+        if (prepare) {
+            prepare(m_process);
         }
         m_process.start(QStringLiteral(ZORVIK_CLI_PATH), arguments);
         EXPECT_TRUE(m_process.waitForStarted()) << m_process.errorString().toStdString();
@@ -308,7 +312,8 @@ TEST_F(CliTest, WriteRefusesAFileLargerThanAnySettingsFile) {
         EXPECT_TRUE(result.out.isEmpty()) << path.toStdString();
         EXPECT_EQ(result.err, "zorvik-cli: " + path + refusal);
     }
-    const CliResult fromStdin = CliProcess(onUnit({"write", "-"}), QStringLiteral("/dev/zero")).finish();
+    const CliResult fromStdin =
+        CliProcess(onUnit({"write", "-"}), [](QProcess& p) { p.setStandardInputFile("/dev/zero"); }).finish();
     EXPECT_EQ(fromStdin.exitCode, 2);
     EXPECT_EQ(fromStdin.err, "zorvik-cli: -" + refusal);
 
@@ -471,6 +476,74 @@ TEST_F(CliTest, MeasureRunsUntilInterruptedAndReleasesTheUnit) {
     EXPECT_EQ(linesOf(result.out).size(), samples + 1) << result.out.toStdString();
 }
 
+struct OutputCase {
+    QStringList arguments;
+    QByteArray sent;
+};
+
+TEST_F(CliTest, OutputThatCannotBeWrittenFailsTheCommandAfterTheUnitIsReleased) {
+    const std::vector<OutputCase> cases{
+        {{"scan"}, bytes({CMD_HELLO, CMD_RELEASE})},
+        {{"read"}, bytes({CMD_HELLO, CMD_READ_SETTINGS, CMD_RELEASE})},
+        {{"read", "--json"}, bytes({CMD_HELLO, CMD_READ_SETTINGS, CMD_RELEASE})},
+        // The header is lost already, so no sample is taken.
+        {{"measure", "--csv", "--count", "2", "--interval", "0.05"}, bytes({CMD_HELLO, CMD_RELEASE})},
+    };
+    const auto toFull = [](QProcess& p) { p.setStandardOutputFile(QStringLiteral("/dev/full")); };
+    const QString full =
+        QStringLiteral("zorvik-cli: cannot write to standard output: No space left on device\n");
+    for (const OutputCase& c : cases) {
+        unit.clearReceived();
+        const CliResult result = CliProcess(onUnit(c.arguments), toFull).finish();
+        EXPECT_EQ(result.exitCode, 5) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(result.err, full) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(receivedOnce(c.sent.size()), c.sent) << c.arguments.join(' ').toStdString();
+    }
+    const CliResult help = CliProcess({"--help"}, toFull).finish();
+    EXPECT_EQ(help.exitCode, 5);
+    EXPECT_EQ(help.err, full);
+}
+
+// Where QSerialPort keeps a port's lock file ("LCK..pts_5" for /dev/pts/5): the first of these it can write.
+QStringList lockFilesOf(const QString& port) {
+    const QString name = "LCK.." + port.mid(QStringLiteral("/dev/").size()).replace('/', '_');
+    QStringList found;
+    for (const QString& folder :
+         {QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"), QStringLiteral("/var/spool/locks"),
+          QStringLiteral("/var/spool/uucp"), QStringLiteral("/tmp"), QStringLiteral("/var/tmp"),
+          QStringLiteral("/run/lock"), QDir::tempPath()}) {
+        if (QFile::exists(folder + '/' + name)) {
+            found.append(folder + '/' + name);
+        }
+    }
+    return found;
+}
+
+TEST_F(CliTest, MeasureIntoAClosedPipeFinishesTheSampleAndLetsThePortGo) {
+    unit.setLevels({2000, 2001, 2002, 2003});
+    QProcess shell;
+    shell.start(QStringLiteral("bash"),
+                {"-c", R"("$@" | head -n 2; exit "${PIPESTATUS[0]}")", "bash", ZORVIK_CLI_PATH, "measure",
+                 "--csv", "--interval", "0.3", "--port", unit.portName()});
+    ASSERT_TRUE(shell.waitForStarted());
+    // The greeting and the first sample, which head has taken as its second line: the pipe is closed.
+    ASSERT_TRUE(unit.waitForReceived(3, 10s));
+    const QStringList lockedBy = lockFilesOf(unit.portName());
+    ASSERT_FALSE(lockedBy.isEmpty()) << "the port is locked while in use";
+    ASSERT_TRUE(shell.waitForFinished(kRunLimitMs));
+
+    EXPECT_EQ(shell.exitCode(), 5);
+    EXPECT_EQ(shell.readAllStandardOutput(), "sample,line1,line2,line3,line4\n1,2000,2001,2002,2003\n");
+    EXPECT_EQ(shell.readAllStandardError(), "zorvik-cli: cannot write to standard output: Broken pipe\n");
+    const QByteArray received = receivedOnce(6);
+    ASSERT_GE(received.size(), 6);
+    EXPECT_TRUE(received.endsWith(bytes({CMD_MEASURE_DONE, CMD_RELEASE})))
+        << received.toHex(' ').toStdString();
+    EXPECT_EQ(received.count(static_cast<char>(CMD_MEASURE)),
+              received.count(static_cast<char>(CMD_MEASURE_DONE)));
+    EXPECT_EQ(lockFilesOf(unit.portName()), QStringList()) << "the port's lock is removed";
+}
+
 TEST_F(CliTest, BadCommandLinesSendNothing) {
     const std::vector<QStringList> cases{
         {},
@@ -498,9 +571,9 @@ TEST_F(CliTest, BadCommandLinesSendNothing) {
 TEST(CliHelp, DocumentsEveryCommandOptionAndExitCode) {
     const CliResult help = runCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* word :
-         {"scan", "read", "write FILE", "calibrate", "measure", "--port", "--json", "--csv", "--count",
-          "--interval", "--version", "Exit codes", "  0 ", "  1 ", "  2 ", "  3 ", "  4 ", "  130 "}) {
+    for (const char* word : {"scan", "read", "write FILE", "calibrate", "measure", "--port", "--json",
+                             "--csv", "--count", "--interval", "--version", "Exit codes", "  0 ", "  1 ",
+                             "  2 ", "  3 ", "  4 ", "  5 ", "  130 "}) {
         EXPECT_TRUE(help.out.contains(QLatin1String(word))) << word;
     }
     const CliResult version = runCli({"--version"});

@@ -7,6 +7,7 @@ enum class ExitCode {
     Usage = 2,          // bad command line or bad settings file; nothing was sent
     WriteNotKept = 3,   // the unit answered after the write but does not hold every value written
     BadReply = 4,       // a short or rejected reply, or a measurement that failed its checks
+    OutputFailed = 5,   // stdout could not be written (a closed pipe, a full disk); nothing else failed
     Interrupted = 130,  // a calibration stopped by SIGINT or SIGTERM before its time was up
 };
 

@@ -98,7 +98,8 @@ ExitCode runMeasure(const CliOptions& options) {
     catchInterrupts();
     printLine(header(options.csv));
     bool faulty = false;
-    for (int sample = 1; !interrupted() && (options.count == 0 || sample <= options.count); ++sample) {
+    for (int sample = 1; !interrupted() && !outputFailed() && (options.count == 0 || sample <= options.count);
+         ++sample) {
         const auto started = std::chrono::steady_clock::now();
         const SampleOutcome outcome = takeSample(session.link(), sample, options.csv);
         if (outcome == SampleOutcome::Lost) {
