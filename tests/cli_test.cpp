@@ -465,7 +465,7 @@ TEST_F(CliTest, MeasureRunsUntilInterruptedAndReleasesTheUnit) {
     ASSERT_EQ(::kill(static_cast<pid_t>(cli.process().processId()), SIGINT), 0);
     const CliResult result = cli.finish();
 
-    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.exitCode, 130) << result.err.toStdString();
     EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
     const QByteArray received = receivedOnce(8);
     ASSERT_FALSE(received.isEmpty());
@@ -474,6 +474,22 @@ TEST_F(CliTest, MeasureRunsUntilInterruptedAndReleasesTheUnit) {
     EXPECT_GE(samples, 3);
     EXPECT_EQ(received.count(static_cast<char>(CMD_MEASURE_DONE)), samples) << "every sample is closed";
     EXPECT_EQ(linesOf(result.out).size(), samples + 1) << result.out.toStdString();
+}
+
+TEST_F(CliTest, MeasureStartsANewLineOnATerminalWhenInterrupted) {
+    unit.setLevels({2000, 2001, 2002, 2003});
+    BarePty terminal;
+    CliProcess cli(onUnit({"measure", "--csv", "--interval", "0.5"}),
+                   [&](QProcess& p) { p.setStandardOutputFile(terminal.portName()); });
+    // The greeting and a whole sample: the tool now waits for the next one.
+    ASSERT_TRUE(unit.waitForReceived(3, 10s));
+    ASSERT_EQ(::kill(static_cast<pid_t>(cli.process().processId()), SIGINT), 0);
+    const CliResult result = cli.finish();
+
+    EXPECT_EQ(result.exitCode, 130) << result.err.toStdString();
+    // The echoed ^C would stand on the last line; the prompt must not follow it there.
+    EXPECT_EQ(terminal.takeWritten(), "sample,line1,line2,line3,line4\n1,2000,2001,2002,2003\n\n");
+    EXPECT_EQ(receivedOnce(4), bytes({CMD_HELLO, CMD_MEASURE, CMD_MEASURE_DONE, CMD_RELEASE}));
 }
 
 struct OutputCase {

@@ -34,7 +34,8 @@ const QString kExitCodes = QStringLiteral(
     "  5    Standard output could not be written (a closed pipe, a full disk);\n"
     "       the exchange in progress was finished and the unit released.\n"
     "       Any other failure keeps its own code.\n"
-    "  130  Calibration interrupted before its time was up.\n"
+    "  130  Interrupted by SIGINT or SIGTERM: calibrate before its time was up,\n"
+    "       or measure; the unit was released.\n"
     "\n"
     "ZORVIK_CLI_WRITE_PAUSE_MS and ZORVIK_CLI_CALIBRATION_STEP_MS shorten the\n"
     "unit's pauses for tests only. See zorvik-cli(1) for the settings file format.");

@@ -10,6 +10,8 @@
 namespace {
 
 bool g_outputFailed = false;
+// Known before any signal can arrive; isatty() is no call for a signal handler.
+bool g_stdoutIsTerminal = false;
 
 bool writeFlushed(std::FILE* stream, const QByteArray& bytes) {
     errno = 0;
@@ -40,6 +42,7 @@ bool writeOutput(const QString& text) {
 
 void setUpConsole() {
     std::signal(SIGPIPE, SIG_IGN);
+    g_stdoutIsTerminal = ::isatty(STDOUT_FILENO) == 1;
 }
 
 bool printLine(const QString& line) {
@@ -67,5 +70,12 @@ void printError(const QString& line) {
 }
 
 bool stdoutIsTerminal() {
-    return ::isatty(STDOUT_FILENO) == 1;
+    return g_stdoutIsTerminal;
+}
+
+void startNewTerminalLine() {
+    if (g_stdoutIsTerminal) {
+        const char newline = '\n';
+        [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, &newline, 1);
+    }
 }

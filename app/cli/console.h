@@ -21,3 +21,6 @@ bool finishOutput();
 void printError(const QString& line);
 
 bool stdoutIsTerminal();
+// Async-signal-safe: on a terminal, moves to a new line, so that the ^C the terminal echoed is not left
+// in front of the next line or of the shell's prompt.
+void startNewTerminalLine();

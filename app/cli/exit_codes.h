@@ -8,7 +8,7 @@ enum class ExitCode {
     WriteNotKept = 3,   // the unit answered after the write but does not hold every value written
     BadReply = 4,       // a short or rejected reply, or a measurement that failed its checks
     OutputFailed = 5,   // stdout could not be written (a closed pipe, a full disk); nothing else failed
-    Interrupted = 130,  // a calibration stopped by SIGINT or SIGTERM before its time was up
+    Interrupted = 130,  // calibrate or measure stopped by SIGINT or SIGTERM; the unit was released
 };
 
 inline int toInt(ExitCode code) {

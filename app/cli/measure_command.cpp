@@ -95,7 +95,7 @@ ExitCode runMeasure(const CliOptions& options) {
     if (!session.find()) {
         return ExitCode::UnitNotFound;
     }
-    catchInterrupts();
+    catchInterrupts(OnInterrupt::StartNewLine);
     printLine(header(options.csv));
     bool faulty = false;
     for (int sample = 1; !interrupted() && !outputFailed() && (options.count == 0 || sample <= options.count);
@@ -115,5 +115,8 @@ ExitCode runMeasure(const CliOptions& options) {
         sleepUnlessInterrupted(options.interval - spent);
     }
     session.release();
+    if (interrupted()) {
+        return ExitCode::Interrupted;
+    }
     return faulty ? ExitCode::BadReply : ExitCode::Ok;
 }
