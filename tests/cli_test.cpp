@@ -28,7 +28,6 @@ namespace {
 
 constexpr int kRunLimitMs = 20000;
 constexpr auto kBytesArrive = 2s;
-const QString kUnknown = QStringLiteral("Устройство не известно");
 
 struct CliResult {
     int exitCode = -1;
@@ -154,9 +153,12 @@ TEST_F(CliTest, ScanWithoutAUnitSaysSoOnStderr) {
 
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.out.isEmpty());
-    EXPECT_EQ(linesOf(result.err),
-              QStringList({"zorvik-cli: " + kUnknown, "zorvik-cli: " + kUnknown,
-                           "zorvik-cli: no unit answered on " + silent.portName() + ", " + unit.portName()}));
+    const QString wrong = QStringLiteral(" answered the greeting, but not as the unit does");
+    EXPECT_EQ(
+        linesOf(result.err),
+        QStringList({"zorvik-cli: " + silent.portName() + wrong, "zorvik-cli: " + unit.portName() + wrong,
+                     "zorvik-cli: no unit answered on " + silent.portName() + ", " + unit.portName() +
+                         "; check the cable, the unit's power and the port name"}));
     EXPECT_EQ(silent.takeWritten(), bytes({CMD_HELLO, CMD_RELEASE}));
     EXPECT_EQ(receivedOnce(2), bytes({CMD_HELLO, CMD_RELEASE}));
 }
@@ -212,6 +214,9 @@ TEST_F(CliTest, ReadReportsAShortReplyOrABadStatus) {
     EXPECT_TRUE(result.out.isEmpty());
     EXPECT_EQ(result.err, "zorvik-cli: settings reply of 5 bytes, not 38\n");
     EXPECT_EQ(receivedOnce(3), bytes({CMD_HELLO, CMD_READ_SETTINGS, CMD_RELEASE}));
+    shortReply.replyLength = 1;
+    unit.setFaults(shortReply);
+    EXPECT_EQ(runCli(onUnit({"read"})).err, "zorvik-cli: settings reply of 1 byte, not 38\n");
 
     sim::Faults badStatus;
     badStatus.settingsStatus = 7;
@@ -558,6 +563,26 @@ TEST_F(CliTest, MeasureIntoAClosedPipeFinishesTheSampleAndLetsThePortGo) {
     EXPECT_EQ(received.count(static_cast<char>(CMD_MEASURE)),
               received.count(static_cast<char>(CMD_MEASURE_DONE)));
     EXPECT_EQ(lockFilesOf(unit.portName()), QStringList()) << "the port's lock is removed";
+}
+
+TEST_F(CliTest, ALostUnitIsReportedInEnglishWithAdviceOnEveryLine) {
+    const QString port = unit.portName();
+    CliProcess cli(onUnit({"measure", "--interval", "0.2"}));
+    ASSERT_TRUE(unit.waitForReceived(3, 10s));
+    unit.unplug();
+    const CliResult result = cli.finish();
+
+    EXPECT_EQ(result.exitCode, 1);
+    const QStringList lines = linesOf(result.err);
+    ASSERT_EQ(lines.size(), 2) << result.err.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("zorvik-cli: zorvik.link: port ")) << "Qt's own line, prefixed";
+    for (const QString& line : lines) {
+        EXPECT_TRUE(line.startsWith("zorvik-cli: ")) << line.toStdString();
+        EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x80; }))
+            << line.toStdString();
+    }
+    EXPECT_EQ(lines.last(),
+              "zorvik-cli: lost the unit on " + port + "; check the cable and the unit's power");
 }
 
 TEST_F(CliTest, BadCommandLinesSendNothing) {

@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "interrupt.h"
+#include "messages.h"
 #include "pauses.h"
 #include "progress_bar.h"
 #include "unit_session.h"
@@ -16,7 +17,7 @@ ExitCode runCalibrate(const CliOptions& options) {
     catchInterrupts();
     session.link().SendCommand(CMD_CALIBRATE);
     if (session.link().BytesWritten != 1) {
-        printError(QStringLiteral("lost the unit on %1").arg(session.port()));
+        printError(lostUnitText(session.port()));
         return ExitCode::UnitNotFound;
     }
     // The unit gives no sign when it is done; the window waits this long too.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QMessageLogContext>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -12,6 +13,10 @@ namespace {
 bool g_outputFailed = false;
 // Known before any signal can arrive; isatty() is no call for a signal handler.
 bool g_stdoutIsTerminal = false;
+
+void printQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    printError(qFormatLogMessage(type, context, message));
+}
 
 bool writeFlushed(std::FILE* stream, const QByteArray& bytes) {
     errno = 0;
@@ -43,6 +48,7 @@ bool writeOutput(const QString& text) {
 void setUpConsole() {
     std::signal(SIGPIPE, SIG_IGN);
     g_stdoutIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+    qInstallMessageHandler(printQtMessage);
 }
 
 bool printLine(const QString& line) {

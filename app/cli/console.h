@@ -5,7 +5,8 @@
 // The tool's two streams. Results go to stdout, everything else to stderr, so that a script can take
 // stdout as it is. Each line is flushed at once: a pipe must see samples as they come.
 
-// Once, before anything is printed: a closed pipe then fails a write instead of killing the tool.
+// Once, before anything is printed: a closed pipe then fails a write instead of killing the tool, and
+// Qt's own messages get the tool's prefix.
 void setUpConsole();
 
 // Results. False once stdout could not be written (a closed pipe, a full disk): the first failure is

@@ -6,6 +6,7 @@
 #include "console.h"
 #include "discovery.h"
 #include "interrupt.h"
+#include "messages.h"
 #include "unit_session.h"
 
 using namespace zorvik;
@@ -58,9 +59,9 @@ SampleOutcome takeSample(SerialLink& link, int sample, bool csv) {
     const QString prefix = QStringLiteral("sample %1: ").arg(sample);
     SampleOutcome outcome = SampleOutcome::Good;
     if (got != kMeasurementFrameSize) {
-        printError(
-            prefix +
-            QStringLiteral("measurement frame of %1 bytes, not %2").arg(got).arg(kMeasurementFrameSize));
+        printError(prefix + QStringLiteral("measurement frame of %1, not %2")
+                                .arg(byteCountText(got))
+                                .arg(kMeasurementFrameSize));
         outcome = SampleOutcome::Faulty;
     } else if (const MeasurementFrame frame = decodeMeasurementFrame(link.IoBuffer.data());
                !frame.checksumMatches()) {
@@ -103,7 +104,7 @@ ExitCode runMeasure(const CliOptions& options) {
         const auto started = std::chrono::steady_clock::now();
         const SampleOutcome outcome = takeSample(session.link(), sample, options.csv);
         if (outcome == SampleOutcome::Lost) {
-            printError(QStringLiteral("lost the unit on %1").arg(session.port()));
+            printError(lostUnitText(session.port()));
             return ExitCode::UnitNotFound;
         }
         faulty = faulty || outcome == SampleOutcome::Faulty;

@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "discovery.h"
+#include "messages.h"
 #include "pauses.h"
 #include "settings_diff.h"
 #include "settings_file.h"
@@ -17,7 +18,7 @@ namespace {
 std::optional<SettingsReply> readAccepted(UnitSession& session, ExitCode& failure) {
     const SettingsReading reading = session.readSettings();
     if (!session.connected()) {
-        printError(QStringLiteral("lost the unit on %1").arg(session.port()));
+        printError(lostUnitText(session.port()));
         failure = ExitCode::UnitNotFound;
         return std::nullopt;
     }
@@ -81,7 +82,7 @@ ExitCode runWrite(const CliOptions& options) {
         return failure;
     }
     if (!session.writeSettings(settings)) {
-        printError(QStringLiteral("lost the unit on %1 while sending the settings").arg(session.port()));
+        printError(lostUnitText(session.port(), QStringLiteral("while sending the settings")));
         return ExitCode::UnitNotFound;
     }
     threadSleep(writePause());

@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "discovery.h"
+#include "messages.h"
 #include "port_candidates.h"
 
 using namespace zorvik;
@@ -19,16 +20,24 @@ bool UnitSession::findAgain() {
 
 bool UnitSession::scan(const QStringList& candidates) {
     if (candidates.isEmpty()) {
-        printError(QStringLiteral("the system lists no serial ports to try"));
+        printError(QStringLiteral(
+            "the system lists no serial ports; connect the unit or name its port with --port"));
         return false;
     }
-    Discovery discovery(m_link, threadSleep, [](const QString& line) { printError(line); });
+    // Discovery logs only a wrong greeting, in its own words, while that port is still open.
+    Discovery discovery(m_link, threadSleep, [this](const QString&) {
+        printError(
+            QStringLiteral("%1 answered the greeting, but not as the unit does").arg(m_link.portName()));
+    });
     const ScanResult result = discovery.scan(candidates);
     for (const QString& refused : result.refused) {
-        printError(QStringLiteral("no permission to open %1").arg(refused));
+        printError(
+            QStringLiteral("no permission to open %1; join the group dialout and log in again").arg(refused));
     }
     if (!result.found) {
-        printError(QStringLiteral("no unit answered on %1").arg(candidates.join(QStringLiteral(", "))));
+        printError(
+            QStringLiteral("no unit answered on %1; check the cable, the unit's power and the port name")
+                .arg(candidates.join(QStringLiteral(", "))));
         return false;
     }
     m_port = result.port;
@@ -52,8 +61,8 @@ SettingsReading UnitSession::readSettings() {
 void UnitSession::reportRejected(const SettingsReading& reading) {
     switch (reading.check) {
         case SettingsReplyCheck::Short:
-            printError(QStringLiteral("settings reply of %1 bytes, not %2")
-                           .arg(reading.bytesRead)
+            printError(QStringLiteral("settings reply of %1, not %2")
+                           .arg(byteCountText(reading.bytesRead))
                            .arg(kSettingsReplySize));
             break;
         case SettingsReplyCheck::BadStatus:
