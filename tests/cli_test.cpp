@@ -598,6 +598,8 @@ TEST_F(CliTest, BadCommandLinesSendNothing) {
         {"write"},
         {"scan", "extra"},
         {"read", "--no-such-option"},
+        {"measure", "--count", "3", "--count", "5"},
+        {"measure", "--interval", "1", "--interval", "2"},
     };
     for (const QStringList& arguments : cases) {
         const CliResult result = runCli(onUnit(arguments));
@@ -605,8 +607,17 @@ TEST_F(CliTest, BadCommandLinesSendNothing) {
         EXPECT_TRUE(result.out.isEmpty()) << arguments.join(' ').toStdString();
         EXPECT_TRUE(result.err.startsWith("zorvik-cli: ")) << result.err.toStdString();
     }
+    const CliResult repeated = runCli(onUnit({"measure", "--count", "3", "--count", "5"}));
+    EXPECT_EQ(repeated.err,
+              "zorvik-cli: --count given more than once (3, 5); give it once (see zorvik-cli --help)\n");
     ASSERT_EQ(runCli(onUnit({"scan"})).exitCode, 0);
     EXPECT_EQ(receivedOnce(2), bytes({CMD_HELLO, CMD_RELEASE}));
+}
+
+TEST_F(CliTest, ARepeatedFlagIsHarmless) {
+    const CliResult result = runCli(onUnit({"read", "--json", "--json"}));
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(parseSettingsFile(result.out.toUtf8()).file) << result.out.toStdString();
 }
 
 TEST(CliHelp, DocumentsEveryCommandOptionAndExitCode) {

@@ -116,6 +116,14 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         options.file = positional[1];
     }
 
+    // A second value would silently replace the first; only --port is meant to be given again.
+    for (const QCommandLineOption* option : {&count, &interval}) {
+        if (parser.values(*option).size() > 1) {
+            return failure(
+                QStringLiteral("--%1 given more than once (%2); give it once")
+                    .arg(option->names().constFirst(), parser.values(*option).join(QStringLiteral(", "))));
+        }
+    }
     options.ports = parser.values(port);
     if (options.ports.contains(QString())) {
         return failure(QStringLiteral("--port needs a port name"));
