@@ -5,6 +5,8 @@
 #include <cmath>
 #include <map>
 
+#include "settings_file_reader.h"
+
 namespace {
 
 const QString kDescription = QStringLiteral(
@@ -21,24 +23,28 @@ const QString kDescription = QStringLiteral(
     "\n"
     "Without --port the serial ports the system lists are tried, USB adapters first.");
 
-const QString kExitCodes = QStringLiteral(
-    "\n"
-    "Exit codes:\n"
-    "  0    Done (write: the unit holds every value written).\n"
-    "  1    No port answered the greeting, or the unit was lost on the way.\n"
-    "  2    Bad command line or bad settings file; nothing was sent.\n"
-    "  3    The unit does not hold every value written; one line per\n"
-    "       difference on stderr.\n"
-    "  4    The unit replied wrongly: a short reply, a status other than 0,\n"
-    "       or (measure) a frame or level that failed its checks.\n"
-    "  5    Standard output could not be written (a closed pipe, a full disk);\n"
-    "       the exchange in progress was finished and the unit released.\n"
-    "       Any other failure keeps its own code.\n"
-    "  130  Interrupted by SIGINT or SIGTERM: calibrate before its time was up,\n"
-    "       or measure; the unit was released.\n"
-    "\n"
-    "ZORVIK_CLI_WRITE_PAUSE_MS and ZORVIK_CLI_CALIBRATION_STEP_MS shorten the\n"
-    "unit's pauses for tests only. See zorvik-cli(1) for the settings file format.");
+const QString kExitCodes =
+    QStringLiteral(
+        "\n"
+        "Exit codes:\n"
+        "  0    Done (write: the unit holds every value written).\n"
+        "  1    No port answered the greeting, or the unit was lost on the way.\n"
+        "  2    Bad command line, or a settings file that cannot be read, is larger\n"
+        "       than %1 KiB, gives a field twice or has a field missing, unknown or\n"
+        "       out of range; nothing was sent.\n"
+        "  3    The unit does not hold every value written; one line per\n"
+        "       difference on stderr.\n"
+        "  4    The unit replied wrongly: a short reply, a status other than 0,\n"
+        "       or (measure) a frame or level that failed its checks.\n"
+        "  5    Standard output could not be written (a closed pipe, a full disk);\n"
+        "       the exchange in progress was finished and the unit released.\n"
+        "       Any other failure keeps its own code.\n"
+        "  130  Interrupted by SIGINT or SIGTERM: calibrate before its time was up,\n"
+        "       or measure; the unit was released.\n"
+        "\n"
+        "ZORVIK_CLI_WRITE_PAUSE_MS and ZORVIK_CLI_CALIBRATION_STEP_MS shorten the\n"
+        "unit's pauses for tests only. See zorvik-cli(1) for the settings file format.")
+        .arg(zorvik::kMaxSettingsFileSize / 1024);
 
 const std::map<QString, Command> kCommands{
     {QStringLiteral("scan"), Command::Scan},       {QStringLiteral("read"), Command::Read},
