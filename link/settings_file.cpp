@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "json_duplicate_keys.h"
+
 namespace zorvik {
 namespace {
 
@@ -255,6 +257,9 @@ SettingsFileParse parseSettingsFile(const QByteArray& bytes) {
     }
     if (!document.isObject()) {
         return failure(QStringLiteral("the file must hold a JSON object"));
+    }
+    if (const std::optional<QString> twice = firstDuplicateKey(bytes)) {
+        return failure(QStringLiteral("field \"%1\" is given more than once").arg(*twice));
     }
     const QJsonObject root = document.object();
     QString error;

@@ -4,17 +4,27 @@
 
 #include <signal.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QSpinBox>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "bare_pty.h"
+#include "log_texts.h"
 #include "protocol.h"
 #include "settings_file.h"
+#include "settings_file_reader.h"
+#include "unit1.h"
 #include "unit_simulator.h"
 
 using namespace zorvik;
@@ -34,11 +44,16 @@ struct CliResult {
 // The real executable, with the unit's long pauses shortened as only tests may.
 class CliProcess {
 public:
-    explicit CliProcess(const QStringList& arguments) {
+    // `prepare` sets up the process (its redirections) before it starts.
+    explicit CliProcess(const QStringList& arguments,
+                        const std::function<void(QProcess&)>& prepare = nullptr) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ZORVIK_CLI_WRITE_PAUSE_MS"), QStringLiteral("50"));
         environment.insert(QStringLiteral("ZORVIK_CLI_CALIBRATION_STEP_MS"), QStringLiteral("10"));
         m_process.setProcessEnvironment(environment);
+        if (prepare) {
+            prepare(m_process);
+        }
         m_process.start(QStringLiteral(ZORVIK_CLI_PATH), arguments);
         EXPECT_TRUE(m_process.waitForStarted()) << m_process.errorString().toStdString();
     }
@@ -148,7 +163,7 @@ TEST_F(CliTest, ScanWithoutAUnitSaysSoOnStderr) {
         linesOf(result.err),
         QStringList({"zorvik-cli: " + silent.portName() + ": opened, but nothing answered the greeting",
                      "zorvik-cli: " + unit.portName() + ": a device answered 0x00, which is not the unit",
-                     "zorvik-cli: no unit answered; check the cable and that the unit is powered"}));
+                     "zorvik-cli: no unit answered; check the cable, the unit's power and the port name"}));
     EXPECT_EQ(silent.takeWritten(), bytes({CMD_HELLO, CMD_RELEASE}));
     EXPECT_EQ(receivedOnce(2), bytes({CMD_HELLO, CMD_RELEASE}));
 }
@@ -204,6 +219,9 @@ TEST_F(CliTest, ReadReportsAShortReplyOrABadStatus) {
     EXPECT_TRUE(result.out.isEmpty());
     EXPECT_EQ(result.err, "zorvik-cli: settings reply of 5 bytes, not 38\n");
     EXPECT_EQ(receivedOnce(3), bytes({CMD_HELLO, CMD_READ_SETTINGS, CMD_RELEASE}));
+    shortReply.replyLength = 1;
+    unit.setFaults(shortReply);
+    EXPECT_EQ(runCli(onUnit({"read"})).err, "zorvik-cli: settings reply of 1 byte, not 38\n");
 
     sim::Faults badStatus;
     badStatus.settingsStatus = 7;
@@ -271,6 +289,8 @@ TEST_F(CliTest, WriteRefusesABadFileWithoutSendingAByte) {
         {"three lines", withLines(3), "\"lines\" has 3 entries; it must have exactly 4"},
         {"control flag not a bool", withTop("controlDisabled", "no"),
          "\"controlDisabled\" must be true or false, not \"no\""},
+        {"key given twice", withTop("intervalMinutes", 5).insert(1, "\"intervalMinutes\": 99999,"),
+         "field \"intervalMinutes\" is given more than once"},
     };
     const UnitSettings before = unit.settings();
     for (const BadFile& c : cases) {
@@ -290,6 +310,25 @@ TEST_F(CliTest, WriteRefusesABadFileWithoutSendingAByte) {
     ASSERT_EQ(runCli(onUnit({"scan"})).exitCode, 0);
     EXPECT_EQ(receivedOnce(2), bytes({CMD_HELLO, CMD_RELEASE}));
     EXPECT_EQ(unit.settings(), before);
+}
+
+TEST_F(CliTest, WriteRefusesAFileLargerThanAnySettingsFile) {
+    const QString padded = writeFile("padded.json", serializeSettingsFile({otherSettings(), std::nullopt}) +
+                                                        QByteArray(kMaxSettingsFileSize, ' '));
+    const QString refusal = QStringLiteral(": larger than 64 KiB; no settings file is that large\n");
+    for (const QString& path : {QStringLiteral("/dev/zero"), QStringLiteral("/dev/urandom"), padded}) {
+        const CliResult result = runCli(onUnit({"write", path}));
+        EXPECT_EQ(result.exitCode, 2) << path.toStdString();
+        EXPECT_TRUE(result.out.isEmpty()) << path.toStdString();
+        EXPECT_EQ(result.err, "zorvik-cli: " + path + refusal);
+    }
+    const CliResult fromStdin =
+        CliProcess(onUnit({"write", "-"}), [](QProcess& p) { p.setStandardInputFile("/dev/zero"); }).finish();
+    EXPECT_EQ(fromStdin.exitCode, 2);
+    EXPECT_EQ(fromStdin.err, "zorvik-cli: -" + refusal);
+
+    ASSERT_EQ(runCli(onUnit({"scan"})).exitCode, 0);
+    EXPECT_EQ(receivedOnce(2), bytes({CMD_HELLO, CMD_RELEASE}));
 }
 
 TEST_F(CliTest, WriteSendsTheBlockAndChecksTheUnitKeptIt) {
@@ -336,6 +375,36 @@ TEST_F(CliTest, WriteNamesEveryValueTheUnitDidNotKeep) {
     EXPECT_EQ(unit.settings().range[2], 401);
 }
 
+// One write check serves both front ends: the same unit, keeping its old interval, gets the same verdict.
+TEST_F(CliTest, TheWindowAndTheToolGiveTheSameVerdictOnAWrite) {
+    sim::Faults faults;
+    faults.keepsOldInterval = true;
+    unit.setFaults(faults);
+    UnitSettings wanted = unit.settings();
+    const int heldInterval = wanted.intervalMinutes;
+    wanted.intervalMinutes = heldInterval + 4;
+
+    const CliResult tool =
+        runCli(onUnit({"write", writeFile("unit.json", serializeSettingsFile({wanted, {}}))}));
+    EXPECT_EQ(tool.exitCode, 3);
+    EXPECT_EQ(linesOf(tool.err),
+              QStringList{QStringLiteral("zorvik-cli: not kept: intervalMinutes: wrote %1, unit holds %2")
+                              .arg(heldInterval + 4)
+                              .arg(heldInterval)});
+
+    FormOptions options;
+    options.ports = [this] { return QStringList{unit.portName()}; };
+    TForm1 window(options);
+    window.findChild<QSpinBox*>(QStringLiteral("SpinEdit1"))->setValue(heldInterval + 4);
+    window.findChild<QPushButton*>(QStringLiteral("Button5"))->click();
+    window.Timer1Timer();
+    EXPECT_EQ(window.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText().split('\n'),
+              QStringList({log_texts::kFound, log_texts::kSettingsNotKept,
+                           log_texts::kSettingDifference.arg(QStringLiteral("Интервал измерения (Мин)"))
+                               .arg(heldInterval + 4)
+                               .arg(heldInterval)}));
+}
+
 TEST_F(CliTest, WriteLeavesAUnitThatDoesNotReadWell) {
     sim::Faults badStatus;
     badStatus.settingsStatus = 1;
@@ -351,6 +420,88 @@ TEST_F(CliTest, WriteLeavesAUnitThatDoesNotReadWell) {
     EXPECT_EQ(unit.settings(), before);
 }
 
+// The settings went out; whether the unit holds them is unknown, which is neither success nor "no unit".
+TEST_F(CliTest, AWriteThatCannotBeReadBackSaysTheSettingsWereSent) {
+    struct Case {
+        const char* name;
+        QByteArray reread;
+    };
+    SettingsReply rejected;
+    rejected.settings = otherSettings();
+    rejected.status = 3;
+    const std::vector<Case> cases{
+        {"short re-read", QByteArray(5, '\0')},
+        {"re-read with a bad status", toBytes(encodeSettingsReply(rejected))},
+    };
+    const QString path = writeFile("unit.json", serializeSettingsFile({otherSettings(), std::nullopt}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unit.clearReceived();
+        unit.scriptReply(CMD_READ_SETTINGS, toBytes(encodeSettingsReply({unit.settings(), 0, {}})));
+        unit.scriptReply(CMD_READ_SETTINGS, c.reread);
+
+        const CliResult result = runCli(onUnit({"write", path}));
+
+        EXPECT_EQ(result.exitCode, 6);
+        EXPECT_TRUE(result.out.isEmpty());
+        EXPECT_EQ(linesOf(result.err).last(),
+                  "zorvik-cli: the settings were sent to " + unit.portName() +
+                      " but could not be read back; the unit may hold them now: run zorvik-cli read to see");
+        const QByteArray expected = bytes({CMD_HELLO, CMD_READ_SETTINGS, CMD_WRITE_SETTINGS}) +
+                                    settingsBlock(otherSettings()) +
+                                    bytes({CMD_RELEASE, CMD_HELLO, CMD_READ_SETTINGS, CMD_RELEASE});
+        EXPECT_EQ(receivedOnce(expected.size()), expected);
+    }
+}
+
+// A unit may hold words the window cannot show as they are; read says so instead of passing them on
+// silently, and its JSON keeps the raw values (which write then refuses).
+TEST_F(CliTest, ReadWarnsAboutEveryValueTheWindowCannotEdit) {
+    UnitSettings held = unit.settings();
+    held.range[1] = 5000;
+    held.frequencyCode = 150;
+    unit.setSettings(held);
+
+    const CliResult table = runCli(onUnit({"read"}));
+    EXPECT_EQ(table.exitCode, 7);
+    EXPECT_TRUE(table.out.contains("5000")) << table.out.toStdString();
+    const QStringList warnings{
+        "zorvik-cli: warning: lines[1].range (line 2) is 5000, outside the 0..4096 the window can edit",
+        "zorvik-cli: warning: frequencyCode is 150, outside the 2..100 the window can edit"};
+    EXPECT_EQ(linesOf(table.err), warnings);
+
+    const CliResult json = runCli(onUnit({"read", "--json"}));
+    EXPECT_EQ(json.exitCode, 7);
+    EXPECT_EQ(linesOf(json.err), warnings);
+    const SettingsFileParse parsed = parseSettingsFile(json.out.toUtf8());
+    EXPECT_FALSE(parsed.file);
+    EXPECT_TRUE(json.out.contains("5000"));
+    unit.clearReceived();
+    EXPECT_EQ(runCli(onUnit({"write", writeFile("raw.json", json.out.toUtf8())})).exitCode, 2);
+    EXPECT_TRUE(unit.receivedBytes().isEmpty());
+}
+
+// Each port the unit was not found on is named with a reason a person can act on.
+TEST_F(CliTest, ScanNamesTheReasonForEveryPortItPassedOver) {
+    BarePty held;
+    QSerialPort otherProgram(held.portName());
+    ASSERT_TRUE(otherProgram.open(QIODevice::ReadWrite));
+    const QString plainFile = writeFile("ttyUSB5", "not a port");
+    const QString missing = QStringLiteral("/dev/zorvik-no-such-port");
+
+    const CliResult result = runCli(
+        {"scan", "--port", missing, "--port", files.path(), "--port", plainFile, "--port", held.portName()});
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(
+        linesOf(result.err),
+        QStringList({"zorvik-cli: " + missing + ": no such port",
+                     "zorvik-cli: " + files.path() + ": not a serial port",
+                     "zorvik-cli: " + plainFile + ": not a serial port",
+                     "zorvik-cli: " + held.portName() + ": in use by another program; close it and try again",
+                     "zorvik-cli: no unit answered; check the cable, the unit's power and the port name"}));
+}
+
 TEST_F(CliTest, CalibrateWaitsItsStepsAndShowsProgress) {
     const CliResult result = runCli(onUnit({"calibrate"}));
 
@@ -362,6 +513,22 @@ TEST_F(CliTest, CalibrateWaitsItsStepsAndShowsProgress) {
     ASSERT_EQ(receivedOnce(3), bytes({CMD_HELLO, CMD_CALIBRATE, CMD_RELEASE}));
     const std::vector<sim::ReceivedByte> received = unit.received();
     EXPECT_GE(received[2].at - received[1].at, 30 * 10ms) << "released before its thirty steps";
+}
+
+// The unit gone 3 s into its calibration: waiting out the 30 s and reporting success would be a lie.
+TEST_F(CliTest, CalibrateFailsWhenTheUnitIsLostOnTheWay) {
+    const QString port = unit.portName();
+    CliProcess cli(onUnit({"calibrate"}));
+    ASSERT_TRUE(unit.waitForReceived(2, kBytesArrive));
+    ASSERT_EQ(unit.receivedBytes(), bytes({CMD_HELLO, CMD_CALIBRATE}));
+    unit.unplug();
+
+    const CliResult result = cli.finish();
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_FALSE(result.out.contains("calibration time over")) << result.out.toStdString();
+    EXPECT_TRUE(linesOf(result.err).last().startsWith("zorvik-cli: lost the unit on " + port))
+        << result.err.toStdString();
 }
 
 TEST_F(CliTest, CalibrateRedrawsOneLineOnATerminal) {
@@ -447,6 +614,110 @@ TEST_F(CliTest, MeasureRunsUntilInterruptedAndReleasesTheUnit) {
     EXPECT_EQ(linesOf(result.out).size(), samples + 1) << result.out.toStdString();
 }
 
+TEST_F(CliTest, MeasureStartsANewLineOnATerminalWhenInterrupted) {
+    unit.setLevels({2000, 2001, 2002, 2003});
+    BarePty terminal;
+    CliProcess cli(onUnit({"measure", "--csv", "--interval", "0.5"}),
+                   [&](QProcess& p) { p.setStandardOutputFile(terminal.portName()); });
+    // The greeting and a whole sample: the tool now waits for the next one.
+    ASSERT_TRUE(unit.waitForReceived(3, 10s));
+    ASSERT_EQ(::kill(static_cast<pid_t>(cli.process().processId()), SIGINT), 0);
+    const CliResult result = cli.finish();
+
+    EXPECT_EQ(result.exitCode, 130) << result.err.toStdString();
+    // The echoed ^C would stand on the last line; the prompt must not follow it there.
+    EXPECT_EQ(terminal.takeWritten(), "sample,line1,line2,line3,line4\n1,2000,2001,2002,2003\n\n");
+    EXPECT_EQ(receivedOnce(4), bytes({CMD_HELLO, CMD_MEASURE, CMD_MEASURE_DONE, CMD_RELEASE}));
+}
+
+struct OutputCase {
+    QStringList arguments;
+    QByteArray sent;
+};
+
+TEST_F(CliTest, OutputThatCannotBeWrittenFailsTheCommandAfterTheUnitIsReleased) {
+    const std::vector<OutputCase> cases{
+        {{"scan"}, bytes({CMD_HELLO, CMD_RELEASE})},
+        {{"read"}, bytes({CMD_HELLO, CMD_READ_SETTINGS, CMD_RELEASE})},
+        {{"read", "--json"}, bytes({CMD_HELLO, CMD_READ_SETTINGS, CMD_RELEASE})},
+        // The header is lost already, so no sample is taken.
+        {{"measure", "--csv", "--count", "2", "--interval", "0.05"}, bytes({CMD_HELLO, CMD_RELEASE})},
+    };
+    const auto toFull = [](QProcess& p) { p.setStandardOutputFile(QStringLiteral("/dev/full")); };
+    const QString full =
+        QStringLiteral("zorvik-cli: cannot write to standard output: No space left on device\n");
+    for (const OutputCase& c : cases) {
+        unit.clearReceived();
+        const CliResult result = CliProcess(onUnit(c.arguments), toFull).finish();
+        EXPECT_EQ(result.exitCode, 5) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(result.err, full) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(receivedOnce(c.sent.size()), c.sent) << c.arguments.join(' ').toStdString();
+    }
+    const CliResult help = CliProcess({"--help"}, toFull).finish();
+    EXPECT_EQ(help.exitCode, 5);
+    EXPECT_EQ(help.err, full);
+}
+
+// Where QSerialPort keeps a port's lock file ("LCK..pts_5" for /dev/pts/5): the first of these it can write.
+QStringList lockFilesOf(const QString& port) {
+    const QString name = "LCK.." + port.mid(QStringLiteral("/dev/").size()).replace('/', '_');
+    QStringList found;
+    for (const QString& folder :
+         {QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"), QStringLiteral("/var/spool/locks"),
+          QStringLiteral("/var/spool/uucp"), QStringLiteral("/tmp"), QStringLiteral("/var/tmp"),
+          QStringLiteral("/run/lock"), QDir::tempPath()}) {
+        if (QFile::exists(folder + '/' + name)) {
+            found.append(folder + '/' + name);
+        }
+    }
+    return found;
+}
+
+TEST_F(CliTest, MeasureIntoAClosedPipeFinishesTheSampleAndLetsThePortGo) {
+    unit.setLevels({2000, 2001, 2002, 2003});
+    QProcess shell;
+    shell.start(QStringLiteral("bash"),
+                {"-c", R"("$@" | head -n 2; exit "${PIPESTATUS[0]}")", "bash", ZORVIK_CLI_PATH, "measure",
+                 "--csv", "--interval", "0.3", "--port", unit.portName()});
+    ASSERT_TRUE(shell.waitForStarted());
+    // The greeting and the first sample, which head has taken as its second line: the pipe is closed.
+    ASSERT_TRUE(unit.waitForReceived(3, 10s));
+    const QStringList lockedBy = lockFilesOf(unit.portName());
+    ASSERT_FALSE(lockedBy.isEmpty()) << "the port is locked while in use";
+    ASSERT_TRUE(shell.waitForFinished(kRunLimitMs));
+
+    EXPECT_EQ(shell.exitCode(), 5);
+    EXPECT_EQ(shell.readAllStandardOutput(), "sample,line1,line2,line3,line4\n1,2000,2001,2002,2003\n");
+    EXPECT_EQ(shell.readAllStandardError(), "zorvik-cli: cannot write to standard output: Broken pipe\n");
+    const QByteArray received = receivedOnce(6);
+    ASSERT_GE(received.size(), 6);
+    EXPECT_TRUE(received.endsWith(bytes({CMD_MEASURE_DONE, CMD_RELEASE})))
+        << received.toHex(' ').toStdString();
+    EXPECT_EQ(received.count(static_cast<char>(CMD_MEASURE)),
+              received.count(static_cast<char>(CMD_MEASURE_DONE)));
+    EXPECT_EQ(lockFilesOf(unit.portName()), QStringList()) << "the port's lock is removed";
+}
+
+TEST_F(CliTest, ALostUnitIsReportedInEnglishWithAdviceOnEveryLine) {
+    const QString port = unit.portName();
+    CliProcess cli(onUnit({"measure", "--interval", "0.2"}));
+    ASSERT_TRUE(unit.waitForReceived(3, 10s));
+    unit.unplug();
+    const CliResult result = cli.finish();
+
+    EXPECT_EQ(result.exitCode, 1);
+    const QStringList lines = linesOf(result.err);
+    ASSERT_EQ(lines.size(), 2) << result.err.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("zorvik-cli: zorvik.link: port ")) << "Qt's own line, prefixed";
+    for (const QString& line : lines) {
+        EXPECT_TRUE(line.startsWith("zorvik-cli: ")) << line.toStdString();
+        EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x80; }))
+            << line.toStdString();
+    }
+    EXPECT_EQ(lines.last(),
+              "zorvik-cli: lost the unit on " + port + "; check the cable and the unit's power");
+}
+
 TEST_F(CliTest, BadCommandLinesSendNothing) {
     const std::vector<QStringList> cases{
         {},
@@ -460,6 +731,8 @@ TEST_F(CliTest, BadCommandLinesSendNothing) {
         {"write"},
         {"scan", "extra"},
         {"read", "--no-such-option"},
+        {"measure", "--count", "3", "--count", "5"},
+        {"measure", "--interval", "1", "--interval", "2"},
     };
     for (const QStringList& arguments : cases) {
         const CliResult result = runCli(onUnit(arguments));
@@ -467,16 +740,25 @@ TEST_F(CliTest, BadCommandLinesSendNothing) {
         EXPECT_TRUE(result.out.isEmpty()) << arguments.join(' ').toStdString();
         EXPECT_TRUE(result.err.startsWith("zorvik-cli: ")) << result.err.toStdString();
     }
+    const CliResult repeated = runCli(onUnit({"measure", "--count", "3", "--count", "5"}));
+    EXPECT_EQ(repeated.err,
+              "zorvik-cli: --count given more than once (3, 5); give it once (see zorvik-cli --help)\n");
     ASSERT_EQ(runCli(onUnit({"scan"})).exitCode, 0);
     EXPECT_EQ(receivedOnce(2), bytes({CMD_HELLO, CMD_RELEASE}));
+}
+
+TEST_F(CliTest, ARepeatedFlagIsHarmless) {
+    const CliResult result = runCli(onUnit({"read", "--json", "--json"}));
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(parseSettingsFile(result.out.toUtf8()).file) << result.out.toStdString();
 }
 
 TEST(CliHelp, DocumentsEveryCommandOptionAndExitCode) {
     const CliResult help = runCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* word :
-         {"scan", "read", "write FILE", "calibrate", "measure", "--port", "--json", "--csv", "--count",
-          "--interval", "--version", "Exit codes", "  0 ", "  1 ", "  2 ", "  3 ", "  4 ", "  130 "}) {
+    for (const char* word : {"scan", "read", "write FILE", "calibrate", "measure", "--port", "--json",
+                             "--csv", "--count", "--interval", "--version", "Exit codes", "  0 ", "  1 ",
+                             "  2 ", "  3 ", "  4 ", "  5 ", "  130 "}) {
         EXPECT_TRUE(help.out.contains(QLatin1String(word))) << word;
     }
     const CliResult version = runCli({"--version"});

@@ -213,6 +213,17 @@ TEST_F(FormFilesTest, LoadingIsRefusedWhileTheTestRunsOrAWriteWaitsForItsReRead)
     }
 }
 
+TEST_F(FormFilesTest, AnEndlessFileIsRefused) {
+    start();
+    const int before = spinValue("SpinEdit2");
+    m_chosen = QStringLiteral("/dev/zero");
+
+    form->loadSettingsFromFile();
+
+    EXPECT_EQ(logLines().last(), "Ошибка файла настроек: larger than 64 KiB; no settings file is that large");
+    EXPECT_EQ(spinValue("SpinEdit2"), before);
+}
+
 TEST_F(FormFilesTest, ExportsAChartsWholeHistoryAfterAClear) {
     unit.setCalibration({2001, 2002, 2003, 2004});
     unit.setLevels({1500, 1600, 1700, 1800});

@@ -2,14 +2,21 @@
 
 #include "qt_printers.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <functional>
 #include <vector>
 
+#include "json_duplicate_keys.h"
 #include "settings_diff.h"
 #include "settings_file.h"
+#include "settings_file_reader.h"
 
 using namespace zorvik;
 
@@ -219,6 +226,141 @@ TEST(SettingsFile, RejectsAnythingButACompleteKnownFile) {
         EXPECT_FALSE(parsed.file) << c.name;
         EXPECT_EQ(parsed.error, c.message) << c.name;
     }
+}
+
+// A valid file with `extra` spliced in right after the opening brace of the object that `marker` opens.
+QByteArray spliced(const QByteArray& marker, const QByteArray& extra) {
+    QByteArray bytes = toBytes(validRoot());
+    const qsizetype at = bytes.indexOf(marker);
+    EXPECT_GE(at, 0) << marker.constData();
+    return bytes.insert(at + marker.size(), extra);
+}
+
+TEST(SettingsFile, RejectsAFieldGivenTwiceAtAnyLevel) {
+    const std::vector<RejectedCase> cases{
+        {"top level, the last one valid", spliced("{", R"("intervalMinutes":99999,)"),
+         "field \"intervalMinutes\" is given more than once"},
+        {"in a line object", spliced(R"("lines":[{"errorDuration":30,)", R"("range":1,)"),
+         "field \"lines[0].range\" is given more than once"},
+        {"in the last line object", spliced(R"({"errorDuration":60,)", R"("shortCircuit":0,)"),
+         "field \"lines[3].shortCircuit\" is given more than once"},
+        {"spelt with an escape", spliced("{", R"("interval\u004dinutes":5,)"),
+         "field \"intervalMinutes\" is given more than once"},
+        {"the whole lines array twice", spliced("{", R"("lines":[],)"),
+         "field \"lines\" is given more than once"},
+    };
+    for (const RejectedCase& c : cases) {
+        const SettingsFileParse parsed = parseSettingsFile(c.bytes);
+        EXPECT_FALSE(parsed.file) << c.name;
+        EXPECT_EQ(parsed.error, c.message) << c.name;
+    }
+}
+
+struct DuplicateCase {
+    const char* json;
+    std::optional<QString> path;
+};
+
+TEST(JsonDuplicateKeys, FindsTheFirstKeyGivenTwiceInOneObject) {
+    const std::vector<DuplicateCase> cases{
+        {R"({"a":1,"a":2})", "a"},
+        {R"({"a":1,"b":{"a":2},"c":[{"a":3}]})", std::nullopt},
+        {R"({"l":[{"x":1},{"x":1,"x":2}]})", "l[1].x"},
+        {R"({"calibration":{"v":1,"v":2}})", "calibration.v"},
+        {R"([{"a":1},[{"b":1,"b":2}]])", "[1][0].b"},
+        {R"({"a\u0062":1,"ab":2})", "ab"},
+        {"{\"\\ud83d\\ude00\":1,\"\xF0\x9F\x98\x80\":2}", QString::fromUtf8("\xF0\x9F\x98\x80")},
+        {R"({"s":"\"a\":1,{","a":1,"t":"}"})", std::nullopt},
+        {R"({"a\\":1,"a":2})", std::nullopt},
+        {R"({"a\"":1,"a":2,"a\"":3})", "a\""},
+        {R"({"a":[{"b":1}],"a":2})", "a"},
+        {R"({"k":"k","v":"k"})", std::nullopt},
+        {R"({"a":{},"b":[],"c":"}","c":0})", "c"},
+        {"", std::nullopt},
+    };
+    for (const DuplicateCase& c : cases) {
+        EXPECT_EQ(firstDuplicateKey(QByteArray(c.json)), c.path) << c.json;
+    }
+}
+
+TEST(JsonDuplicateKeys, StopsSafelyOnBrokenText) {
+    const std::vector<DuplicateCase> cases{
+        {R"({"a":1,"a":2,)", "a"},
+        {R"({"a":1,"a)", std::nullopt},
+        {R"({"a\)", std::nullopt},
+        {R"({"a\u00)", std::nullopt},
+        {R"({"a\uzzzz":1,"a\uzzzz":2})", std::nullopt},
+        {R"({"a\q":1,"a\q":2})", std::nullopt},
+        {"}}]]{\"a\":1,\"a\":2}", std::nullopt},
+        {R"({"a":1}}{"a":2,"a":3})", std::nullopt},
+        {R"("a","a")", std::nullopt},
+    };
+    for (const DuplicateCase& c : cases) {
+        EXPECT_EQ(firstDuplicateKey(QByteArray(c.json)), c.path) << c.json;
+    }
+    constexpr int kDepth = 20000;
+    EXPECT_EQ(firstDuplicateKey(QByteArray(kDepth, '[') + R"({"a":1,"a":2})"),
+              QString("[0]").repeated(kDepth) + ".a");
+}
+
+// A valid file padded with trailing spaces to `size` bytes.
+QByteArray paddedTo(qint64 size) {
+    QByteArray bytes = toBytes(validRoot());
+    return bytes + QByteArray(size - bytes.size(), ' ');
+}
+
+class SettingsFileReading : public ::testing::Test {
+protected:
+    QString fileWith(const QByteArray& contents) {
+        const QString path = m_dir.filePath(QStringLiteral("settings.json"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(contents), contents.size());
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(SettingsFileReading, TakesAFileUpToTheLimitAndRefusesOneByteMore) {
+    const SettingsFileParse atLimit = readSettingsFile(fileWith(paddedTo(kMaxSettingsFileSize)));
+    ASSERT_TRUE(atLimit.file) << atLimit.error.toStdString();
+    EXPECT_EQ(atLimit.file->settings, sampleSettings());
+
+    const SettingsFileParse beyond = readSettingsFile(fileWith(paddedTo(kMaxSettingsFileSize + 1)));
+    EXPECT_FALSE(beyond.file);
+    EXPECT_EQ(beyond.error, "larger than 64 KiB; no settings file is that large");
+}
+
+TEST_F(SettingsFileReading, RefusesEndlessDevicesAndNamesWhatCannotBeRead) {
+    for (const char* endless : {"/dev/zero", "/dev/urandom"}) {
+        const SettingsFileParse parsed = readSettingsFile(QString::fromLatin1(endless));
+        EXPECT_FALSE(parsed.file) << endless;
+        EXPECT_EQ(parsed.error, "larger than 64 KiB; no settings file is that large") << endless;
+    }
+    const SettingsFileParse missing = readSettingsFile(m_dir.filePath(QStringLiteral("none.json")));
+    EXPECT_EQ(missing.error, "cannot read: No such file or directory");
+    const SettingsFileParse folder = readSettingsFile(m_dir.path());
+    EXPECT_TRUE(folder.error.startsWith("cannot read: ")) << folder.error.toStdString();
+    const SettingsFileParse duplicate = readSettingsFile(fileWith(R"({"format":1,"format":2})"));
+    EXPECT_EQ(duplicate.error, "field \"format\" is given more than once");
+}
+
+TEST_F(SettingsFileReading, TakesNoMoreThanTheLimitAndOneByteFromStandardInput) {
+    const QString path = fileWith(QByteArray(1024 * 1024, ' '));
+    const int input = ::open(path.toLocal8Bit().constData(), O_RDONLY);
+    ASSERT_GE(input, 0);
+    const int savedStdin = ::dup(STDIN_FILENO);
+    ASSERT_EQ(::dup2(input, STDIN_FILENO), STDIN_FILENO);
+
+    const SettingsFileParse parsed = readSettingsFile(QStringLiteral("-"));
+    const off_t consumed = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+
+    ::dup2(savedStdin, STDIN_FILENO);
+    ::close(savedStdin);
+    ::close(input);
+    EXPECT_EQ(parsed.error, "larger than 64 KiB; no settings file is that large");
+    EXPECT_EQ(consumed, kMaxSettingsFileSize + 1);
 }
 
 TEST(SettingsFieldNames, PlaceEachFieldInTheFile) {

@@ -4,6 +4,7 @@
 
 #include "log_texts.h"
 #include "settings_file.h"
+#include "settings_file_reader.h"
 #include "trend_export.h"
 #include "unit1.h"
 
@@ -84,12 +85,7 @@ void TForm1::loadSettingsFromFile() {
     if (name.isEmpty()) {
         return;
     }
-    QFile input(name);
-    if (!input.open(QIODevice::ReadOnly)) {
-        log(log_texts::kSettingsFileError.arg(input.errorString()));
-        return;
-    }
-    const SettingsFileParse parsed = parseSettingsFile(input.readAll());
+    const SettingsFileParse parsed = readSettingsFile(name);
     if (!parsed.file) {
         log(log_texts::kSettingsFileError.arg(parsed.error));
         return;

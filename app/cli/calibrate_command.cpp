@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "interrupt.h"
+#include "messages.h"
 #include "pauses.h"
 #include "progress_bar.h"
 #include "unit_session.h"
@@ -15,8 +16,7 @@ ExitCode runCalibrate(const CliOptions& options) {
     }
     catchInterrupts();
     if (!session.unit().startCalibration()) {
-        printError(QStringLiteral("could not send the calibration command to %1; check the cable")
-                       .arg(session.port()));
+        printError(lostUnitText(session.port(), QStringLiteral("before the calibration could start")));
         return ExitCode::UnitNotFound;
     }
     // The unit gives no sign when it is done; all we can watch is that its port stays there.
@@ -29,11 +29,11 @@ ExitCode runCalibrate(const CliOptions& options) {
     }
     progress.finish();
     if (!session.unit().connected()) {
-        printError(QStringLiteral("lost the unit on %1 after %2 of %3 s of its calibration; check the cable "
-                                  "and calibrate again")
-                       .arg(session.port())
-                       .arg(done)
-                       .arg(kCalibrationSteps));
+        printError(
+            lostUnitText(session.port(), QStringLiteral("after %1 of %2 s of its calibration; calibrate "
+                                                        "again once it is back")
+                                             .arg(done)
+                                             .arg(kCalibrationSteps)));
         return ExitCode::UnitNotFound;
     }
     session.unit().release();

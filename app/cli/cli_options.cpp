@@ -5,6 +5,8 @@
 #include <cmath>
 #include <map>
 
+#include "settings_file_reader.h"
+
 namespace {
 
 const QString kDescription = QStringLiteral(
@@ -19,22 +21,40 @@ const QString kDescription = QStringLiteral(
     "  calibrate    Start the unit's calibration and wait the 30 s it takes.\n"
     "  measure      Print measurements of the four lines, one line per sample.\n"
     "\n"
-    "Without --port the serial ports the system lists are tried, USB adapters first.");
+    "Without --port the serial ports the system lists are tried, USB adapters first.\n"
+    "A port NAME without a slash is looked up in /dev (ttyUSB0 is /dev/ttyUSB0).\n"
+    "When no unit answers, each port tried is named with the reason: no such port,\n"
+    "not a serial port, in use by another program, no permission, or no answer.");
 
-const QString kExitCodes = QStringLiteral(
-    "\n"
-    "Exit codes:\n"
-    "  0    Done (write: the unit holds every value written).\n"
-    "  1    No port answered the greeting, or the unit was lost on the way.\n"
-    "  2    Bad command line or bad settings file; nothing was sent.\n"
-    "  3    The unit does not hold every value written; one line per\n"
-    "       difference on stderr.\n"
-    "  4    The unit replied wrongly: a short reply, a status other than 0,\n"
-    "       or (measure) a frame or level that failed its checks.\n"
-    "  130  Calibration interrupted before its time was up.\n"
-    "\n"
-    "ZORVIK_CLI_WRITE_PAUSE_MS and ZORVIK_CLI_CALIBRATION_STEP_MS shorten the\n"
-    "unit's pauses for tests only. See zorvik-cli(1) for the settings file format.");
+const QString kExitCodes =
+    QStringLiteral(
+        "\n"
+        "Exit codes:\n"
+        "  0    Done (write: the unit holds every value written).\n"
+        "  1    No port answered the greeting, or the unit was lost on the way.\n"
+        "  2    Bad command line, or a settings file that cannot be read, is larger\n"
+        "       than %1 KiB, gives a field twice or has a field missing, unknown or\n"
+        "       out of range; nothing was sent.\n"
+        "  3    The unit does not hold every value written; one line per\n"
+        "       difference on stderr.\n"
+        "  4    The unit replied wrongly: a short reply, a status other than 0,\n"
+        "       or (measure) a frame or level that failed its checks.\n"
+        "  5    Standard output could not be written (a closed pipe, a full disk);\n"
+        "       the exchange in progress was finished and the unit released.\n"
+        "       Any other failure keeps its own code.\n"
+        "  6    (write) The settings went out whole but could not be read back\n"
+        "       (the unit not found again, a short or rejected reply): the unit\n"
+        "       may hold them now; run read to see.\n"
+        "  7    (read) The unit holds a value the window cannot edit as it is (a\n"
+        "       word above 4096, a frequency code outside 2..100): a warning per\n"
+        "       value on stderr; the output shows the unit's raw values, which\n"
+        "       write refuses.\n"
+        "  130  Interrupted by SIGINT or SIGTERM: calibrate before its time was up,\n"
+        "       or measure; the unit was released.\n"
+        "\n"
+        "ZORVIK_CLI_WRITE_PAUSE_MS and ZORVIK_CLI_CALIBRATION_STEP_MS shorten the\n"
+        "unit's pauses for tests only. See zorvik-cli(1) for the settings file format.")
+        .arg(zorvik::kMaxSettingsFileSize / 1024);
 
 const std::map<QString, Command> kCommands{
     {QStringLiteral("scan"), Command::Scan},       {QStringLiteral("read"), Command::Read},
@@ -112,6 +132,14 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         options.file = positional[1];
     }
 
+    // A second value would silently replace the first; only --port is meant to be given again.
+    for (const QCommandLineOption* option : {&count, &interval}) {
+        if (parser.values(*option).size() > 1) {
+            return failure(
+                QStringLiteral("--%1 given more than once (%2); give it once")
+                    .arg(option->names().constFirst(), parser.values(*option).join(QStringLiteral(", "))));
+        }
+    }
     options.ports = parser.values(port);
     if (options.ports.contains(QString())) {
         return failure(QStringLiteral("--port needs a port name"));

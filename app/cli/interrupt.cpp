@@ -1,5 +1,7 @@
 #include "interrupt.h"
 
+#include "console.h"
+
 #include <QThread>
 #include <algorithm>
 #include <csignal>
@@ -12,14 +14,19 @@ namespace {
 constexpr auto kInterruptCheck = 20ms;
 
 volatile std::sig_atomic_t g_interrupted = 0;
+volatile std::sig_atomic_t g_startNewLine = 0;
 
 void onSignal(int) {
+    if (g_interrupted == 0 && g_startNewLine != 0) {
+        startNewTerminalLine();
+    }
     g_interrupted = 1;
 }
 
 }  // namespace
 
-void catchInterrupts() {
+void catchInterrupts(OnInterrupt terminal) {
+    g_startNewLine = terminal == OnInterrupt::StartNewLine ? 1 : 0;
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);

@@ -2,9 +2,13 @@
 
 #include <chrono>
 
+// What a terminal shows when a command is interrupted. A command that ends its own line (a progress
+// bar) keeps it; one that prints whole lines starts a new one at once, so the echoed ^C stands alone.
+enum class OnInterrupt { KeepLine, StartNewLine };
+
 // SIGINT and SIGTERM as a request to stop at the next safe point, so the unit is still released.
 // A second signal ends the program the usual way.
-void catchInterrupts();
+void catchInterrupts(OnInterrupt terminal = OnInterrupt::KeepLine);
 bool interrupted();
 // Sleeps in short slices; false when interrupted before `duration` was over.
 bool sleepUnlessInterrupted(std::chrono::milliseconds duration);

@@ -24,9 +24,15 @@ ExitCode run(const CliOptions& options) {
     return ExitCode::Usage;
 }
 
+// Results that never reached stdout make a run that went well a failure; any other failure keeps its code.
+ExitCode withOutputChecked(ExitCode code) {
+    return !finishOutput() && code == ExitCode::Ok ? ExitCode::OutputFailed : code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    setUpConsole();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zorvik-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZORVIK_VERSION));
@@ -36,12 +42,12 @@ int main(int argc, char** argv) {
         case CommandLine::Action::ShowHelp:
         case CommandLine::Action::ShowVersion:
             printLine(commandLine.text);
-            return toInt(ExitCode::Ok);
+            return toInt(withOutputChecked(ExitCode::Ok));
         case CommandLine::Action::Fail:
             printError(commandLine.text + QStringLiteral(" (see zorvik-cli --help)"));
             return toInt(ExitCode::Usage);
         case CommandLine::Action::Run:
             break;
     }
-    return toInt(run(commandLine.options));
+    return toInt(withOutputChecked(run(commandLine.options)));
 }

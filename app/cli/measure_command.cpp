@@ -5,6 +5,7 @@
 
 #include "console.h"
 #include "interrupt.h"
+#include "messages.h"
 #include "unit_session.h"
 
 using namespace zorvik;
@@ -53,7 +54,7 @@ SampleOutcome printSample(const Measurement& measurement, int sample, bool csv) 
     switch (measurement.outcome) {
         case Measurement::Outcome::ReceiveError:
             printError(prefix + QStringLiteral("measurement frame of %1, not %2")
-                                    .arg(byteCount(measurement.bytesRead))
+                                    .arg(byteCountText(measurement.bytesRead))
                                     .arg(kMeasurementFrameSize));
             return SampleOutcome::Faulty;
         case Measurement::Outcome::ChecksumError:
@@ -86,14 +87,15 @@ ExitCode runMeasure(const CliOptions& options) {
     if (!session.find()) {
         return ExitCode::UnitNotFound;
     }
-    catchInterrupts();
+    catchInterrupts(OnInterrupt::StartNewLine);
     printLine(header(options.csv));
     bool faulty = false;
-    for (int sample = 1; !interrupted() && (options.count == 0 || sample <= options.count); ++sample) {
+    for (int sample = 1; !interrupted() && !outputFailed() && (options.count == 0 || sample <= options.count);
+         ++sample) {
         const auto started = std::chrono::steady_clock::now();
         const Measurement measurement = session.unit().measure();
         if (measurement.portLost) {
-            printError(QStringLiteral("lost the unit on %1; check the cable").arg(session.port()));
+            printError(lostUnitText(session.port()));
             return ExitCode::UnitNotFound;
         }
         faulty = printSample(measurement, sample, options.csv) == SampleOutcome::Faulty || faulty;

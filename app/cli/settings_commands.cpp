@@ -1,11 +1,11 @@
 #include "settings_commands.h"
 
-#include <QFile>
-
 #include "console.h"
+#include "messages.h"
 #include "pauses.h"
 #include "settings_diff.h"
 #include "settings_file.h"
+#include "settings_file_reader.h"
 #include "settings_table.h"
 #include "unit_session.h"
 
@@ -26,22 +26,6 @@ bool warnAboutUneditableValues(const UnitSettings& settings) {
                        .arg(frequency ? kMaxFrequencyCode : kMaxSettingValue));
     }
     return !outside.empty();
-}
-
-std::optional<QByteArray> readFileBytes(const QString& name) {
-    const bool fromStdin = name == QStringLiteral("-");
-    QFile file(fromStdin ? QString() : name);
-    const bool opened = fromStdin ? file.open(stdin, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
-    if (!opened) {
-        printError(QStringLiteral("cannot read %1: %2").arg(name, file.errorString()));
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        printError(QStringLiteral("cannot read %1: %2").arg(name, file.errorString()));
-        return std::nullopt;
-    }
-    return bytes;
 }
 
 }  // namespace
@@ -79,11 +63,7 @@ ExitCode runRead(const CliOptions& options) {
 }
 
 ExitCode runWrite(const CliOptions& options) {
-    const std::optional<QByteArray> bytes = readFileBytes(options.file);
-    if (!bytes) {
-        return ExitCode::Usage;
-    }
-    const SettingsFileParse parsed = parseSettingsFile(*bytes);
+    const SettingsFileParse parsed = readSettingsFile(options.file);
     if (!parsed.file) {
         printError(QStringLiteral("%1: %2").arg(options.file, parsed.error));
         return ExitCode::Usage;
@@ -100,8 +80,7 @@ ExitCode runWrite(const CliOptions& options) {
         return lost ? ExitCode::UnitNotFound : ExitCode::BadReply;
     }
     if (!session.unit().writeSettings(settings).whole()) {
-        printError(QStringLiteral("lost the unit on %1 while sending the settings; check the cable")
-                       .arg(session.port()));
+        printError(lostUnitText(session.port(), QStringLiteral("while sending the settings")));
         return ExitCode::UnitNotFound;
     }
     threadSleep(writePause());

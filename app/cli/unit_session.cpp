@@ -1,6 +1,7 @@
 #include "unit_session.h"
 
 #include "console.h"
+#include "messages.h"
 #include "port_candidates.h"
 
 using namespace zorvik;
@@ -32,10 +33,6 @@ QString attemptText(const PortAttempt& attempt) {
 
 }  // namespace
 
-QString byteCount(std::uint32_t count) {
-    return count == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(count);
-}
-
 UnitSession::UnitSession(QStringList ports) : m_unit(threadSleep), m_ports(std::move(ports)) {}
 
 bool UnitSession::find() {
@@ -56,7 +53,7 @@ bool UnitSession::scan(const QStringList& candidates) {
         for (const PortAttempt& attempt : result.attempts) {
             printError(QStringLiteral("%1: %2").arg(attempt.port, attemptText(attempt)));
         }
-        printError(QStringLiteral("no unit answered; check the cable and that the unit is powered"));
+        printError(QStringLiteral("no unit answered; check the cable, the unit's power and the port name"));
         return false;
     }
     m_port = *result.found;
@@ -67,7 +64,7 @@ std::optional<SettingsReply> UnitSession::readAccepted(bool& lost) {
     const SettingsReading reading = m_unit.readSettings();
     lost = reading.portLost;
     if (reading.portLost) {
-        printError(QStringLiteral("lost the unit on %1; check the cable").arg(m_port));
+        printError(lostUnitText(m_port));
         return std::nullopt;
     }
     switch (reading.check) {
@@ -75,7 +72,7 @@ std::optional<SettingsReply> UnitSession::readAccepted(bool& lost) {
             return reading.reply;
         case SettingsReplyCheck::Short:
             printError(QStringLiteral("settings reply of %1, not %2")
-                           .arg(byteCount(reading.bytesRead))
+                           .arg(byteCountText(reading.bytesRead))
                            .arg(kSettingsReplySize));
             break;
         case SettingsReplyCheck::BadStatus:

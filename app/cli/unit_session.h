@@ -31,6 +31,3 @@ private:
     QStringList m_ports;
     QString m_port;
 };
-
-// "1 byte", "38 bytes".
-QString byteCount(std::uint32_t count);

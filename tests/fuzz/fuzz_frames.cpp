@@ -6,12 +6,13 @@
 #include <cstring>
 #include <memory>
 
+#include "json_duplicate_keys.h"
 #include "protocol.h"
 #include "settings_file.h"
 
-// Every frame decoder and check, and the settings file parser, on arbitrary bytes. Decoders get heap
-// copies of exactly the size they may read, so an overrun is caught; round trips are asserted where the
-// layout defines every byte.
+// Every frame decoder and check, and the settings file parser and its key scan, on arbitrary bytes. Decoders
+// get heap copies of exactly the size they may read, so an overrun is caught; round trips are asserted where
+// the layout defines every byte.
 using namespace zorvik;
 
 namespace {
@@ -196,7 +197,10 @@ void checkSettingsFile(const std::uint8_t* data, std::size_t size) {
     const QByteArray text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const SettingsFileParse parsed = parseSettingsFile(text);
     require(parsed.file.has_value() == parsed.error.isEmpty(), "a file or a reason, never both");
+    // The key scan runs only on text Qt accepted; here it gets any bytes at all.
+    const std::optional<QString> twice = firstDuplicateKey(text);
     if (parsed.file) {
+        require(!twice, "an accepted file gives no key twice");
         require(withinFileLimits(parsed.file->settings), "an accepted file is within the limits");
         checkSettingsFileRoundTrip(*parsed.file);
     }

@@ -1,0 +1,51 @@
+#include "settings_file_reader.h"
+
+#include <unistd.h>
+
+#include <QFile>
+
+namespace zorvik {
+namespace {
+
+SettingsFileParse failure(const QString& error) {
+    return {std::nullopt, error};
+}
+
+}  // namespace
+
+SettingsFileParse readSettingsFile(const QString& path) {
+    QFile file;
+    // Unbuffered, so that no read-ahead takes more than the limit from a pipe or a device.
+    const QIODevice::OpenMode mode = QIODevice::ReadOnly | QIODevice::Unbuffered;
+    bool opened = false;
+    if (path == QStringLiteral("-")) {
+        opened = file.open(STDIN_FILENO, mode);
+    } else {
+        file.setFileName(path);
+        opened = file.open(mode);
+    }
+    if (!opened) {
+        return failure(QStringLiteral("cannot read: %1").arg(file.errorString()));
+    }
+    // One byte beyond the limit tells a file of exactly the limit from a larger one.
+    QByteArray bytes(kMaxSettingsFileSize + 1, Qt::Uninitialized);
+    qint64 filled = 0;
+    while (filled < bytes.size()) {
+        const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled);
+        if (got < 0) {
+            return failure(QStringLiteral("cannot read: %1").arg(file.errorString()));
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += got;
+    }
+    if (filled > kMaxSettingsFileSize) {
+        return failure(QStringLiteral("larger than %1 KiB; no settings file is that large")
+                           .arg(kMaxSettingsFileSize / 1024));
+    }
+    bytes.truncate(filled);
+    return parseSettingsFile(bytes);
+}
+
+}  // namespace zorvik
