@@ -16,10 +16,10 @@
 #include <map>
 #include <mutex>
 #include <random>
-#include <set>
 #include <thread>
 
 #include "discovery.h"
+#include "frame_bytes.h"
 #include "serial_link.h"
 
 namespace zorvik::sim {
@@ -38,10 +38,6 @@ constexpr std::size_t kReadChunk = 256;
 constexpr std::chrono::milliseconds kLineSettle = 1ms;
 // How often waitIdle() looks again while the unit's thread is about to act.
 constexpr std::chrono::milliseconds kIdleRecheck = 1ms;
-
-constexpr int kMaxFlippedBits = 3;
-constexpr int kBitsPerByte = 8;
-constexpr int kMaxByte = 0xFF;
 
 // Levels wander by at most this much per sample and never leave the band a healthy line shows.
 constexpr int kDriftStep = 3;
@@ -66,11 +62,6 @@ UnitSettings startSettings() {
     return settings;
 }
 
-template <std::size_t N>
-QByteArray toBytes(const std::array<std::uint8_t, N>& bytes) {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(N));
-}
-
 QString systemError(const char* what) {
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
 }
@@ -82,18 +73,10 @@ void closeFd(int& fd) {
     }
 }
 
-// The bytes the unit sends for one command, how long after the command it starts sending them, and
-// what it keeps on record about the exchange.
-struct Exchange {
-    QByteArray bytes;
-    std::chrono::milliseconds delay{0};
+// What the unit sends for one command and what it keeps on record about the exchange.
+struct Exchange : PlannedReply {
     bool recorded = false;
     bool scripted = false;
-    FaultKind fault = FaultKind::None;
-    // The cable comes out once `bytes` are sent.
-    bool pullAfterSending = false;
-    // For a settings write: the cable comes out once this many block bytes have arrived.
-    std::optional<std::size_t> pullInBlockAt;
 };
 
 struct PendingWrite {
@@ -123,8 +106,7 @@ struct UnitSimulator::State {
     std::vector<ReceivedByte> received;
     std::mt19937 random{kDriftSeed};
 
-    RandomFaults randomFaults;
-    std::mt19937_64 faultRandom;
+    FaultInjector faultInjector;
     std::vector<ExchangeRecord> records;
     std::optional<Clock::time_point> replugDue;
     Clock::time_point lastActivity;
@@ -159,10 +141,6 @@ struct UnitSimulator::State {
     void handleByte(std::uint8_t byte, Clock::time_point now);
     Exchange replyFor(std::uint8_t command);
     QByteArray normalReply(std::uint8_t command) const;
-    void injectRandomFault(std::uint8_t command, Exchange& exchange);
-    std::chrono::milliseconds lateDelay(std::uint8_t command) const;
-    void flipBits(QByteArray& bytes);
-    int randomInt(int lowest, int highest);
     void schedule(const Exchange& exchange, std::optional<std::size_t> record, Clock::time_point now);
     void runDueWork(Clock::time_point now);
     qsizetype send(const QByteArray& bytes);
@@ -354,92 +332,9 @@ Exchange UnitSimulator::State::replyFor(std::uint8_t command) {
         exchange.bytes.truncate(static_cast<qsizetype>(*faults.replyLength));
     }
     if (exchange.recorded) {
-        injectRandomFault(command, exchange);
+        faultInjector.inject(command, exchange);
     }
     return exchange;
-}
-
-// Draws whether this exchange goes wrong and how; the draws depend only on the seed and the commands.
-void UnitSimulator::State::injectRandomFault(std::uint8_t command, Exchange& exchange) {
-    const bool isWrite = command == CMD_WRITE_SETTINGS;
-    if (randomFaults.probability <= 0 || (exchange.bytes.isEmpty() && !isWrite)) {
-        return;
-    }
-    if (!std::bernoulli_distribution(std::min(randomFaults.probability, 1.0))(faultRandom)) {
-        return;
-    }
-    std::vector<FaultKind> kinds{FaultKind::Pulled};
-    if (!isWrite) {
-        kinds.insert(kinds.end(),
-                     {FaultKind::Dropped, FaultKind::Late, FaultKind::BitFlip, FaultKind::StrayByte});
-        if (exchange.bytes.size() > 1) {
-            kinds.push_back(FaultKind::Truncated);
-        }
-        if (command == CMD_READ_SETTINGS && exchange.bytes.size() == kSettingsReplySize) {
-            kinds.push_back(FaultKind::BadStatus);
-        }
-    }
-    exchange.fault = kinds[static_cast<std::size_t>(randomInt(0, static_cast<int>(kinds.size()) - 1))];
-    const int size = static_cast<int>(exchange.bytes.size());
-    switch (exchange.fault) {
-        case FaultKind::None:
-            break;
-        case FaultKind::Dropped:
-            exchange.bytes.clear();
-            break;
-        case FaultKind::Late:
-            exchange.delay = lateDelay(command);
-            break;
-        case FaultKind::Truncated:
-            exchange.bytes.truncate(randomInt(1, size - 1));
-            break;
-        case FaultKind::BitFlip:
-            flipBits(exchange.bytes);
-            break;
-        case FaultKind::StrayByte:
-            exchange.bytes.prepend(static_cast<char>(randomInt(0, kMaxByte)));
-            break;
-        case FaultKind::BadStatus: {
-            SettingsReply reply =
-                decodeSettingsReply(reinterpret_cast<const std::uint8_t*>(exchange.bytes.constData()));
-            reply.status = static_cast<std::uint8_t>(randomInt(1, kMaxByte));
-            exchange.bytes = toBytes(encodeSettingsReply(reply));
-            break;
-        }
-        case FaultKind::Pulled:
-            if (isWrite) {
-                exchange.pullInBlockAt = static_cast<std::size_t>(randomInt(0, kSettingsBlockSize - 1));
-            } else {
-                exchange.bytes.truncate(randomInt(0, size - 1));
-                exchange.pullAfterSending = true;
-            }
-            break;
-    }
-}
-
-// Late means after the configurator has stopped waiting: its wait before reading the greeting, then
-// its read time-out for a reply of this size, then a margin.
-std::chrono::milliseconds UnitSimulator::State::lateDelay(std::uint8_t command) const {
-    const std::chrono::milliseconds waitBeforeRead = command == CMD_HELLO ? kHelloWait : 0ms;
-    return waitBeforeRead + kReadTimePerByte * static_cast<int>(replySize(command)) +
-           randomFaults.lateMargin;
-}
-
-void UnitSimulator::State::flipBits(QByteArray& bytes) {
-    const int bits = static_cast<int>(bytes.size()) * kBitsPerByte;
-    const int count = randomInt(1, std::min(kMaxFlippedBits, bits));
-    std::set<int> positions;
-    while (static_cast<int>(positions.size()) < count) {
-        positions.insert(randomInt(0, bits - 1));
-    }
-    for (const int position : positions) {
-        bytes[position / kBitsPerByte] =
-            static_cast<char>(bytes[position / kBitsPerByte] ^ (1 << (position % kBitsPerByte)));
-    }
-}
-
-int UnitSimulator::State::randomInt(int lowest, int highest) {
-    return std::uniform_int_distribution<int>(lowest, highest)(faultRandom);
 }
 
 QByteArray UnitSimulator::State::normalReply(std::uint8_t command) const {
@@ -507,7 +402,7 @@ void UnitSimulator::State::runDueWork(Clock::time_point now) {
         replugDue.reset();
         if (master < 0 && !openPty()) {
             qCWarning(lcSim) << "cannot plug the unit back in:" << error;
-            replugDue = now + randomFaults.replugAfter;
+            replugDue = now + faultInjector.randomFaults().replugAfter;
         } else {
             closeFd(pulledSlave);
         }
@@ -540,7 +435,7 @@ void UnitSimulator::State::pull(std::optional<std::size_t> record, Clock::time_p
     // The master's close hangs the line up all the same.
     std::swap(pulledSlave, slave);
     closePty();
-    replugDue = now + randomFaults.replugAfter;
+    replugDue = now + faultInjector.randomFaults().replugAfter;
     lastActivity = now;
 }
 
@@ -598,28 +493,6 @@ void UnitSimulator::State::drift() {
         }
         level = static_cast<std::uint16_t>(level + change);
     }
-}
-
-const char* faultKindName(FaultKind kind) {
-    switch (kind) {
-        case FaultKind::None:
-            return "none";
-        case FaultKind::Dropped:
-            return "dropped";
-        case FaultKind::Late:
-            return "late";
-        case FaultKind::Truncated:
-            return "truncated";
-        case FaultKind::BitFlip:
-            return "bit flip";
-        case FaultKind::StrayByte:
-            return "stray byte";
-        case FaultKind::BadStatus:
-            return "bad status";
-        case FaultKind::Pulled:
-            return "pulled";
-    }
-    return "?";
 }
 
 UnitSimulator::UnitSimulator() : m_state(std::make_unique<State>()) {}
@@ -762,24 +635,17 @@ bool UnitSimulator::waitForReceived(std::size_t count, std::chrono::milliseconds
 
 std::uint64_t UnitSimulator::setRandomFaults(const RandomFaults& random) {
     std::lock_guard lock(m_state->mutex);
-    State& s = *m_state;
-    s.randomFaults = random;
-    if (!s.randomFaults.seed) {
-        std::random_device device;
-        s.randomFaults.seed = static_cast<std::uint64_t>(device()) << 32 | device();
-    }
-    s.faultRandom.seed(*s.randomFaults.seed);
-    return *s.randomFaults.seed;
+    return m_state->faultInjector.setRandomFaults(random);
 }
 
 RandomFaults UnitSimulator::randomFaults() const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->randomFaults;
+    return m_state->faultInjector.randomFaults();
 }
 
 std::uint64_t UnitSimulator::randomFaultSeed() const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->randomFaults.seed.value_or(0);
+    return m_state->faultInjector.randomFaults().seed.value_or(0);
 }
 
 std::vector<ExchangeRecord> UnitSimulator::exchanges(std::size_t first) const {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "fault_injector.h"
 #include "protocol.h"
 
 namespace zorvik::sim {
@@ -27,31 +28,6 @@ struct Faults {
 struct ReceivedByte {
     std::chrono::steady_clock::time_point at;
     std::uint8_t value;
-};
-
-// What can go wrong with one exchange when faults come at random.
-enum class FaultKind {
-    None,
-    Dropped,    // no reply at all
-    Late,       // the whole reply, but only after the configurator's read has given up
-    Truncated,  // the reply cut short
-    BitFlip,    // one or more bits of the reply inverted
-    StrayByte,  // a byte of noise on the line just before the reply
-    BadStatus,  // a settings reply with a non-zero status
-    Pulled,     // part of the reply (or of a written block), then the cable is pulled; it comes back later
-};
-constexpr int kFaultKindCount = static_cast<int>(FaultKind::Pulled) + 1;
-const char* faultKindName(FaultKind kind);
-
-struct RandomFaults {
-    // Chance that an exchange gets a fault; 0 switches them off.
-    double probability = 0;
-    // Drawn from std::random_device when not given.
-    std::optional<std::uint64_t> seed;
-    // How long a pulled cable stays out.
-    std::chrono::milliseconds replugAfter{500};
-    // How long after the configurator's read time-out a late reply comes.
-    std::chrono::milliseconds lateMargin{50};
 };
 
 // One exchange as the unit saw it: a command that gets a reply, or a settings write.
