@@ -7,60 +7,29 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <QLoggingCategory>
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <map>
 #include <mutex>
-#include <random>
 #include <thread>
 
-#include "discovery.h"
-#include "frame_bytes.h"
-#include "serial_link.h"
+#include "sim_logging.h"
+#include "unit_model.h"
+
+Q_LOGGING_CATEGORY(lcSim, "zorvik.sim", QtInfoMsg)
 
 namespace zorvik::sim {
 namespace {
 
-Q_LOGGING_CATEGORY(lcSim, "zorvik.sim", QtInfoMsg)
-
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr std::chrono::milliseconds kDefaultCalibrationTime = 3s;
-// A settings block that has not arrived whole by then is dropped, so the unit listens for commands again.
-constexpr std::chrono::milliseconds kBlockTimeout = 1s;
 constexpr std::size_t kReadChunk = 256;
 // Bytes written to one side of a pseudo-terminal reach the other through the kernel a moment later.
 constexpr std::chrono::milliseconds kLineSettle = 1ms;
 // How often waitIdle() looks again while the unit's thread is about to act.
 constexpr std::chrono::milliseconds kIdleRecheck = 1ms;
-
-// Levels wander by at most this much per sample and never leave the band a healthy line shows.
-constexpr int kDriftStep = 3;
-constexpr int kDriftFloor = 1500;
-constexpr int kDriftCeiling = 2500;
-constexpr std::mt19937::result_type kDriftSeed = 20240601;
-
-constexpr std::uint16_t kAboveLimitLevel = kMaxPlausibleLevel + 1;
-constexpr std::size_t kChecksumOffset = kMeasurementFrameSize - 1;
-
-constexpr LineWords kStartCalibration{2010, 1985, 2040, 1970};
-constexpr LineWords kStartLevels{2016, 1979, 2047, 1966};
-
-UnitSettings startSettings() {
-    UnitSettings settings;
-    settings.range = {500, 650, 400, 750};
-    settings.errorDuration = {30, 45, 20, 60};
-    settings.shortCircuit = {3500, 3600, 3400, 3800};
-    settings.frequencyCode = 10;
-    settings.intervalMinutes = 5;
-    settings.controlDisabled = false;
-    return settings;
-}
 
 QString systemError(const char* what) {
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
@@ -73,22 +42,15 @@ void closeFd(int& fd) {
     }
 }
 
-// What the unit sends for one command and what it keeps on record about the exchange.
-struct Exchange : PlannedReply {
-    bool recorded = false;
-    bool scripted = false;
-};
-
 struct PendingWrite {
     Clock::time_point due;
-    QByteArray bytes;
-    std::optional<std::size_t> record;
-    bool late = false;
-    bool pullAfterSending = false;
+    Outgoing outgoing;
 };
 
 }  // namespace
 
+// The unit's behaviour is the model's; this is the line around it: the pseudo-terminal, the thread that
+// reads it, and the replies waiting for their time.
 struct UnitSimulator::State {
     mutable std::mutex mutex;
     mutable std::condition_variable receivedMore;
@@ -96,29 +58,12 @@ struct UnitSimulator::State {
     unsigned pollPasses = 0;
     std::condition_variable polled;
 
-    Faults faults;
-    UnitSettings settings = startSettings();
-    LineWords calibration = kStartCalibration;
-    LineWords levels = kStartLevels;
-    bool drifting = true;
-    std::chrono::milliseconds calibrationTime = kDefaultCalibrationTime;
-    std::map<std::uint8_t, std::deque<QByteArray>> scripts;
+    UnitModel model;
     std::vector<ReceivedByte> received;
-    std::mt19937 random{kDriftSeed};
-
-    FaultInjector faultInjector;
-    std::vector<ExchangeRecord> records;
+    std::vector<PendingWrite> pending;  // ordered by due
     std::optional<Clock::time_point> replugDue;
     Clock::time_point lastActivity;
     mutable std::condition_variable activity;
-
-    bool inBlock = false;
-    std::vector<std::uint8_t> block;
-    Clock::time_point blockDeadline;
-    std::optional<std::size_t> blockRecord;
-    std::optional<std::size_t> pullInBlockAt;
-    std::optional<Clock::time_point> calibrationDone;
-    std::vector<PendingWrite> pending;  // ordered by due
 
     int master = -1;
     int slave = -1;
@@ -138,16 +83,12 @@ struct UnitSimulator::State {
     void wakeThread() const;
     void run(unsigned myGeneration);
     void readMaster(Clock::time_point now);
-    void handleByte(std::uint8_t byte, Clock::time_point now);
-    Exchange replyFor(std::uint8_t command);
-    QByteArray normalReply(std::uint8_t command) const;
-    void schedule(const Exchange& exchange, std::optional<std::size_t> record, Clock::time_point now);
+    void schedule(const Outgoing& outgoing, Clock::time_point now);
     void runDueWork(Clock::time_point now);
     qsizetype send(const QByteArray& bytes);
-    void pull(std::optional<std::size_t> record, Clock::time_point now);
+    void pull(Clock::time_point now);
     std::optional<Clock::time_point> busyUntil(Clock::time_point now, Clock::time_point asked) const;
     int pollTimeout(Clock::time_point now) const;
-    void drift();
 };
 
 bool UnitSimulator::State::openPty() {
@@ -191,10 +132,7 @@ void UnitSimulator::State::closePty() {
     closeFd(master);
     portName.clear();
     pending.clear();
-    inBlock = false;
-    block.clear();
-    blockRecord.reset();
-    pullInBlockAt.reset();
+    model.lineLost();
 }
 
 void UnitSimulator::State::wakeThread() const {
@@ -249,129 +187,20 @@ void UnitSimulator::State::readMaster(Clock::time_point now) {
     // A cable pulled halfway through takes the rest of the bytes with it.
     for (ssize_t i = 0; i < got && master >= 0; ++i) {
         received.push_back({now, buffer[i]});
-        handleByte(buffer[i], now);
+        const Reaction reaction = model.receive(buffer[i], now);
+        if (reaction.send) {
+            schedule(*reaction.send, now);
+        }
+        if (reaction.pull) {
+            pull(now);
+        }
     }
     receivedMore.notify_all();
 }
 
-void UnitSimulator::State::handleByte(std::uint8_t byte, Clock::time_point now) {
-    if (inBlock && now >= blockDeadline) {
-        qCDebug(lcSim) << "dropped a partial settings block of" << block.size() << "bytes";
-        inBlock = false;
-        block.clear();
-    }
-    if (inBlock) {
-        block.push_back(byte);
-        if (pullInBlockAt && block.size() == *pullInBlockAt) {
-            pull(blockRecord, now);
-            return;
-        }
-        if (block.size() == kSettingsBlockSize) {
-            const std::uint16_t keptInterval = settings.intervalMinutes;
-            settings = decodeSettingsBlock(block.data());
-            if (faults.keepsOldInterval) {
-                settings.intervalMinutes = keptInterval;
-            }
-            inBlock = false;
-            block.clear();
-        }
-        return;
-    }
-    switch (byte) {
-        case CMD_WRITE_SETTINGS:
-            inBlock = true;
-            blockDeadline = now + kBlockTimeout;
-            break;
-        case CMD_CALIBRATE:
-            calibrationDone = now + calibrationTime;
-            break;
-        case CMD_MEASURE:
-            if (drifting) {
-                drift();
-            }
-            break;
-        default:
-            break;
-    }
-    const Exchange exchange = replyFor(byte);
-    std::optional<std::size_t> record;
-    if (exchange.recorded) {
-        record = records.size();
-        records.push_back({byte, exchange.fault, exchange.scripted, {}, {}, false, now, {}});
-    }
-    if (byte == CMD_WRITE_SETTINGS) {
-        blockRecord = record;
-        pullInBlockAt = exchange.pullInBlockAt;
-        if (pullInBlockAt == std::size_t{0}) {
-            pull(record, now);
-            return;
-        }
-    }
-    schedule(exchange, record, now);
-}
-
-// The one place that decides what goes back for a command; misbehaviour of any kind belongs here.
-Exchange UnitSimulator::State::replyFor(std::uint8_t command) {
-    Exchange exchange;
-    const auto script = scripts.find(command);
-    if (script != scripts.end() && !script->second.empty()) {
-        exchange.bytes = script->second.front();
-        script->second.pop_front();
-        exchange.recorded = true;
-        exchange.scripted = true;
-        return exchange;
-    }
-    exchange.recorded = replySize(command) > 0 || command == CMD_WRITE_SETTINGS;
-    if (faults.silent) {
-        return exchange;
-    }
-    exchange.bytes = normalReply(command);
-    if (command == CMD_HELLO) {
-        exchange.delay = faults.helloDelay;
-    } else if (faults.replyLength && *faults.replyLength < static_cast<std::size_t>(exchange.bytes.size())) {
-        exchange.bytes.truncate(static_cast<qsizetype>(*faults.replyLength));
-    }
-    if (exchange.recorded) {
-        faultInjector.inject(command, exchange);
-    }
-    return exchange;
-}
-
-QByteArray UnitSimulator::State::normalReply(std::uint8_t command) const {
-    switch (command) {
-        case CMD_HELLO:
-            return QByteArray(1, static_cast<char>(faults.helloAnswer.value_or(HELLO_ACK)));
-        case CMD_READ_SETTINGS:
-            return toBytes(encodeSettingsReply({settings, faults.settingsStatus, calibration}));
-        case CMD_MEASURE: {
-            LineWords reported = levels;
-            if (faults.levelAboveLimit) {
-                reported[0] = kAboveLimitLevel;
-            }
-            auto frame = encodeMeasurementFrame(reported);
-            if (faults.wrongChecksum) {
-                ++frame[kChecksumOffset];
-            }
-            return toBytes(frame);
-        }
-        case CMD_LEVEL: {
-            std::array<std::uint8_t, kLevelReplySize> reply{};
-            encodeWord(reply.data(), 0, *std::max_element(levels.begin(), levels.end()));
-            return toBytes(reply);
-        }
-        default:
-            return {};
-    }
-}
-
 // The one place replies are queued for the line; runDueWork() puts them on it when they are due.
-void UnitSimulator::State::schedule(const Exchange& exchange, std::optional<std::size_t> record,
-                                    Clock::time_point now) {
-    if (exchange.bytes.isEmpty() && !exchange.pullAfterSending) {
-        return;
-    }
-    PendingWrite write{now + exchange.delay, exchange.bytes, record, exchange.delay > 0ms,
-                       exchange.pullAfterSending};
+void UnitSimulator::State::schedule(const Outgoing& outgoing, Clock::time_point now) {
+    PendingWrite write{now + outgoing.delay, outgoing};
     const auto at =
         std::upper_bound(pending.begin(), pending.end(), write.due,
                          [](Clock::time_point due, const PendingWrite& p) { return due < p.due; });
@@ -382,27 +211,18 @@ void UnitSimulator::State::runDueWork(Clock::time_point now) {
     while (!pending.empty() && pending.front().due <= now) {
         const PendingWrite write = pending.front();
         pending.erase(pending.begin());
-        const qsizetype sent = send(write.bytes);
-        if (write.record) {
-            ExchangeRecord& record = records[*write.record];
-            (write.late ? record.late : record.inTime).append(write.bytes.left(sent));
-            if (!write.late) {
-                record.sentAt = Clock::now();
-            }
-        }
-        if (write.pullAfterSending) {
-            pull(write.record, now);
+        const qsizetype count = send(write.outgoing.bytes);
+        model.sent(write.outgoing, count, Clock::now());
+        if (write.outgoing.pullAfterSending) {
+            pull(now);
         }
     }
-    if (calibrationDone && *calibrationDone <= now) {
-        levels = calibration;
-        calibrationDone.reset();
-    }
+    model.advance(now);
     if (replugDue && *replugDue <= now) {
         replugDue.reset();
         if (master < 0 && !openPty()) {
             qCWarning(lcSim) << "cannot plug the unit back in:" << error;
-            replugDue = now + faultInjector.randomFaults().replugAfter;
+            replugDue = now + model.randomFaults().replugAfter;
         } else {
             closeFd(pulledSlave);
         }
@@ -428,14 +248,11 @@ qsizetype UnitSimulator::State::send(const QByteArray& bytes) {
 }
 
 // The cable pulled by a random fault: it comes back by itself, under a new name.
-void UnitSimulator::State::pull(std::optional<std::size_t> record, Clock::time_point now) {
-    if (record) {
-        records[*record].pulled = true;
-    }
+void UnitSimulator::State::pull(Clock::time_point now) {
     // The master's close hangs the line up all the same.
     std::swap(pulledSlave, slave);
     closePty();
-    replugDue = now + faultInjector.randomFaults().replugAfter;
+    replugDue = now + model.randomFaults().replugAfter;
     lastActivity = now;
 }
 
@@ -468,7 +285,7 @@ std::optional<Clock::time_point> UnitSimulator::State::busyUntil(Clock::time_poi
 }
 
 int UnitSimulator::State::pollTimeout(Clock::time_point now) const {
-    std::optional<Clock::time_point> next = calibrationDone;
+    std::optional<Clock::time_point> next = model.nextChange();
     if (!pending.empty() && (!next || pending.front().due < *next)) {
         next = pending.front().due;
     }
@@ -480,19 +297,6 @@ int UnitSimulator::State::pollTimeout(Clock::time_point now) const {
     }
     return static_cast<int>(std::max(std::chrono::ceil<std::chrono::milliseconds>(*next - now).count(),
                                      std::chrono::milliseconds::rep{0}));
-}
-
-void UnitSimulator::State::drift() {
-    std::uniform_int_distribution<int> step(-kDriftStep, kDriftStep);
-    for (auto& level : levels) {
-        int change = step(random);
-        const int next = level + change;
-        // Outside the band a step may only lead back towards it.
-        if ((next < kDriftFloor && change < 0) || (next > kDriftCeiling && change > 0)) {
-            change = -change;
-        }
-        level = static_cast<std::uint16_t>(level + change);
-    }
 }
 
 UnitSimulator::UnitSimulator() : m_state(std::make_unique<State>()) {}
@@ -555,57 +359,57 @@ QString UnitSimulator::errorString() const {
 
 void UnitSimulator::setFaults(const Faults& faults) {
     std::lock_guard lock(m_state->mutex);
-    m_state->faults = faults;
+    m_state->model.setFaults(faults);
 }
 
 Faults UnitSimulator::faults() const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->faults;
+    return m_state->model.faults();
 }
 
 UnitSettings UnitSimulator::settings() const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->settings;
+    return m_state->model.settings();
 }
 
 void UnitSimulator::setSettings(const UnitSettings& settings) {
     std::lock_guard lock(m_state->mutex);
-    m_state->settings = settings;
+    m_state->model.setSettings(settings);
 }
 
 LineWords UnitSimulator::calibration() const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->calibration;
+    return m_state->model.calibration();
 }
 
 void UnitSimulator::setCalibration(const LineWords& calibration) {
     std::lock_guard lock(m_state->mutex);
-    m_state->calibration = calibration;
+    m_state->model.setCalibration(calibration);
 }
 
 LineWords UnitSimulator::levels() const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->levels;
+    return m_state->model.levels();
 }
 
 void UnitSimulator::setLevels(const LineWords& levels) {
     std::lock_guard lock(m_state->mutex);
-    m_state->levels = levels;
+    m_state->model.setLevels(levels);
 }
 
 void UnitSimulator::setDrifting(bool drifting) {
     std::lock_guard lock(m_state->mutex);
-    m_state->drifting = drifting;
+    m_state->model.setDrifting(drifting);
 }
 
 void UnitSimulator::setCalibrationTime(std::chrono::milliseconds duration) {
     std::lock_guard lock(m_state->mutex);
-    m_state->calibrationTime = duration;
+    m_state->model.setCalibrationTime(duration);
 }
 
 void UnitSimulator::scriptReply(std::uint8_t command, const QByteArray& reply) {
     std::lock_guard lock(m_state->mutex);
-    m_state->scripts[command].push_back(reply);
+    m_state->model.scriptReply(command, reply);
 }
 
 std::vector<ReceivedByte> UnitSimulator::received() const {
@@ -635,29 +439,29 @@ bool UnitSimulator::waitForReceived(std::size_t count, std::chrono::milliseconds
 
 std::uint64_t UnitSimulator::setRandomFaults(const RandomFaults& random) {
     std::lock_guard lock(m_state->mutex);
-    return m_state->faultInjector.setRandomFaults(random);
+    return m_state->model.setRandomFaults(random);
 }
 
 RandomFaults UnitSimulator::randomFaults() const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->faultInjector.randomFaults();
+    return m_state->model.randomFaults();
 }
 
 std::uint64_t UnitSimulator::randomFaultSeed() const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->faultInjector.randomFaults().seed.value_or(0);
+    return m_state->model.randomFaults().seed.value_or(0);
 }
 
 std::vector<ExchangeRecord> UnitSimulator::exchanges(std::size_t first) const {
     std::lock_guard lock(m_state->mutex);
-    const auto& records = m_state->records;
+    const auto& records = m_state->model.exchanges();
     const auto from = records.begin() + static_cast<std::ptrdiff_t>(std::min(first, records.size()));
     return {from, records.end()};
 }
 
 std::size_t UnitSimulator::exchangeCount() const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->records.size();
+    return m_state->model.exchanges().size();
 }
 
 bool UnitSimulator::waitIdle(std::chrono::milliseconds timeout) const {
