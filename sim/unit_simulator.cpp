@@ -1,10 +1,7 @@
 #include "unit_simulator.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/eventfd.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "pseudo_terminal.h"
 #include "sim_logging.h"
 #include "unit_model.h"
 
@@ -30,17 +28,6 @@ constexpr std::size_t kReadChunk = 256;
 constexpr std::chrono::milliseconds kLineSettle = 1ms;
 // How often waitIdle() looks again while the unit's thread is about to act.
 constexpr std::chrono::milliseconds kIdleRecheck = 1ms;
-
-QString systemError(const char* what) {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
-}
-
-void closeFd(int& fd) {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
-}
 
 struct PendingWrite {
     Clock::time_point due;
@@ -65,72 +52,30 @@ struct UnitSimulator::State {
     Clock::time_point lastActivity;
     mutable std::condition_variable activity;
 
-    int master = -1;
-    int slave = -1;
-    // The slave of a line pulled by a random fault, held until the unit is back so that its number
-    // stays taken and the unit comes back under a new name.
-    int pulledSlave = -1;
+    PseudoTerminal line;
     int wake = -1;
-    QString portName;
     QString error;
     std::thread thread;
     // The thread runs while its generation is the current one; stop() moves on to the next.
     unsigned generation = 0;
 
     // run() takes `mutex` itself; everything else here expects it held.
-    bool openPty();
-    void closePty();
+    void hangUp();
     void wakeThread() const;
     void run(unsigned myGeneration);
     void readMaster(Clock::time_point now);
     void schedule(const Outgoing& outgoing, Clock::time_point now);
     void runDueWork(Clock::time_point now);
-    qsizetype send(const QByteArray& bytes);
     void pull(Clock::time_point now);
     std::optional<Clock::time_point> busyUntil(Clock::time_point now, Clock::time_point asked) const;
     int pollTimeout(Clock::time_point now) const;
 };
 
-bool UnitSimulator::State::openPty() {
-    int newMaster = -1;
-    int newSlave = -1;
-    if (::openpty(&newMaster, &newSlave, nullptr, nullptr, nullptr) != 0) {
-        error = systemError("openpty");
-        return false;
-    }
-    // On a pty master the terminal settings are the slave's: raw, so nothing is echoed back to us.
-    termios raw{};
-    char name[128] = {};
-    bool ready = ::tcgetattr(newMaster, &raw) == 0;
-    if (ready) {
-        ::cfmakeraw(&raw);
-        ready = ::tcsetattr(newMaster, TCSANOW, &raw) == 0 &&
-                ::fcntl(newMaster, F_SETFL, ::fcntl(newMaster, F_GETFL) | O_NONBLOCK) == 0 &&
-                ::fcntl(newMaster, F_SETFD, FD_CLOEXEC) == 0 && ::fcntl(newSlave, F_SETFD, FD_CLOEXEC) == 0 &&
-                ::ptsname_r(newMaster, name, sizeof name) == 0;
-    }
-    if (!ready) {
-        error = systemError("pseudo-terminal setup");
-        closeFd(newMaster);
-        closeFd(newSlave);
-        return false;
-    }
-    master = newMaster;
-    slave = newSlave;
-    portName = QString::fromLocal8Bit(name);
-    qCDebug(lcSim) << "unit plugged in at" << portName;
-    return true;
-}
-
-void UnitSimulator::State::closePty() {
-    if (master < 0) {
+void UnitSimulator::State::hangUp() {
+    if (!line.isOpen()) {
         return;
     }
-    qCDebug(lcSim) << "unit unplugged from" << portName;
-    // Our own slave descriptor goes first: the master's close must be the one that hangs the line up.
-    closeFd(slave);
-    closeFd(master);
-    portName.clear();
+    line.close();
     pending.clear();
     model.lineLost();
 }
@@ -145,8 +90,8 @@ void UnitSimulator::State::wakeThread() const {
 void UnitSimulator::State::run(unsigned myGeneration) {
     std::unique_lock lock(mutex);
     while (myGeneration == generation) {
-        pollfd fds[2] = {{wake, POLLIN, 0}, {master, POLLIN, 0}};
-        const nfds_t count = master >= 0 ? 2 : 1;
+        pollfd fds[2] = {{wake, POLLIN, 0}, {line.master(), POLLIN, 0}};
+        const nfds_t count = line.isOpen() ? 2 : 1;
         const int timeout = pollTimeout(Clock::now());
         lock.unlock();
         const int ready = ::poll(fds, count, timeout);
@@ -162,7 +107,7 @@ void UnitSimulator::State::run(unsigned myGeneration) {
         }
         runDueWork(Clock::now());
         // The master may have been replaced while we waited; a new one is simply read next round.
-        if (count == 2 && master == fds[1].fd && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (count == 2 && line.master() == fds[1].fd && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
             readMaster(Clock::now());
             runDueWork(Clock::now());
         }
@@ -172,20 +117,19 @@ void UnitSimulator::State::run(unsigned myGeneration) {
 
 void UnitSimulator::State::readMaster(Clock::time_point now) {
     std::uint8_t buffer[kReadChunk];
-    const ssize_t got = ::read(master, buffer, sizeof buffer);
-    if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+    const std::optional<std::size_t> got = line.read(buffer, sizeof buffer, error);
+    if (!got) {
+        // Give the line up rather than spin on it.
+        qCWarning(lcSim) << error;
+        hangUp();
         return;
     }
-    if (got <= 0) {
-        // Cannot happen while we hold a slave descriptor; give the line up rather than spin on it.
-        error = systemError("reading the pseudo-terminal");
-        qCWarning(lcSim) << error;
-        closePty();
+    if (*got == 0) {
         return;
     }
     lastActivity = now;
     // A cable pulled halfway through takes the rest of the bytes with it.
-    for (ssize_t i = 0; i < got && master >= 0; ++i) {
+    for (std::size_t i = 0; i < *got && line.isOpen(); ++i) {
         received.push_back({now, buffer[i]});
         const Reaction reaction = model.receive(buffer[i], now);
         if (reaction.send) {
@@ -211,8 +155,9 @@ void UnitSimulator::State::runDueWork(Clock::time_point now) {
     while (!pending.empty() && pending.front().due <= now) {
         const PendingWrite write = pending.front();
         pending.erase(pending.begin());
-        const qsizetype count = send(write.outgoing.bytes);
-        model.sent(write.outgoing, count, Clock::now());
+        const qsizetype count = line.write(write.outgoing.bytes);
+        lastActivity = Clock::now();
+        model.sent(write.outgoing, count, lastActivity);
         if (write.outgoing.pullAfterSending) {
             pull(now);
         }
@@ -220,38 +165,20 @@ void UnitSimulator::State::runDueWork(Clock::time_point now) {
     model.advance(now);
     if (replugDue && *replugDue <= now) {
         replugDue.reset();
-        if (master < 0 && !openPty()) {
+        if (!line.isOpen() && !line.open(error)) {
             qCWarning(lcSim) << "cannot plug the unit back in:" << error;
             replugDue = now + model.randomFaults().replugAfter;
         } else {
-            closeFd(pulledSlave);
+            line.releaseName();
         }
         lastActivity = now;
     }
 }
 
-// Returns how many bytes went out.
-qsizetype UnitSimulator::State::send(const QByteArray& bytes) {
-    if (master < 0 || bytes.isEmpty()) {
-        return 0;
-    }
-    ssize_t written = -1;
-    do {
-        written = ::write(master, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    } while (written < 0 && errno == EINTR);
-    // Like a UART without flow control: what the line cannot take is lost.
-    if (written != bytes.size()) {
-        qCDebug(lcSim) << "line took" << written << "of" << bytes.size() << "bytes";
-    }
-    lastActivity = Clock::now();
-    return std::max<qsizetype>(written, 0);
-}
-
 // The cable pulled by a random fault: it comes back by itself, under a new name.
 void UnitSimulator::State::pull(Clock::time_point now) {
-    // The master's close hangs the line up all the same.
-    std::swap(pulledSlave, slave);
-    closePty();
+    line.holdName();
+    hangUp();
     replugDue = now + model.randomFaults().replugAfter;
     lastActivity = now;
 }
@@ -271,10 +198,7 @@ std::optional<Clock::time_point> UnitSimulator::State::busyUntil(Clock::time_poi
     if (replugDue) {
         busyTill(*replugDue);
     }
-    // poll() pushes bytes still on their way through the kernel into the master first; a byte count
-    // (FIONREAD) would miss those.
-    pollfd input{master, POLLIN, 0};
-    if (master >= 0 && ::poll(&input, 1, 0) > 0 && (input.revents & POLLIN)) {
+    if (line.hasInput()) {
         busyTill(now);
     }
     const Clock::time_point quietFrom = std::max(lastActivity, asked) + kLineSettle;
@@ -303,7 +227,9 @@ UnitSimulator::UnitSimulator() : m_state(std::make_unique<State>()) {}
 
 UnitSimulator::~UnitSimulator() {
     stop();
-    closeFd(m_state->wake);
+    if (m_state->wake >= 0) {
+        ::close(m_state->wake);
+    }
 }
 
 bool UnitSimulator::start() {
@@ -312,14 +238,14 @@ bool UnitSimulator::start() {
     if (s.wake < 0) {
         s.wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (s.wake < 0) {
-            s.error = systemError("eventfd");
+            s.error = QStringLiteral("eventfd: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
     }
-    if (s.master < 0 && !s.openPty()) {
+    if (!s.line.isOpen() && !s.line.open(s.error)) {
         return false;
     }
-    closeFd(s.pulledSlave);
+    s.line.releaseName();
     if (s.thread.joinable()) {
         s.wakeThread();
     } else {
@@ -341,15 +267,15 @@ void UnitSimulator::stop() {
     }
     std::lock_guard lock(m_state->mutex);
     if (!m_state->thread.joinable()) {
-        m_state->closePty();
+        m_state->hangUp();
         m_state->replugDue.reset();
-        closeFd(m_state->pulledSlave);
+        m_state->line.releaseName();
     }
 }
 
 QString UnitSimulator::portName() const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->portName;
+    return m_state->line.name();
 }
 
 QString UnitSimulator::errorString() const {
@@ -486,7 +412,7 @@ void UnitSimulator::unplug() {
     const unsigned passes = m_state->pollPasses;
     // Pulled by hand, the cable stays out until replug().
     m_state->replugDue.reset();
-    m_state->closePty();
+    m_state->hangUp();
     // The thread may be polling the old master, which keeps the line up until poll() returns: wake it
     // and wait for that, so the cable is really out when unplug() returns.
     m_state->wakeThread();
