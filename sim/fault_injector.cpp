@@ -42,10 +42,7 @@ const char* faultKindName(FaultKind kind) {
 
 std::uint64_t FaultInjector::setRandomFaults(const RandomFaults& random) {
     m_random = random;
-    if (!m_random.seed) {
-        std::random_device device;
-        m_random.seed = static_cast<std::uint64_t>(device()) << 32 | device();
-    }
+    m_random.seed = random.seed.value_or(0);
     m_generator.seed(*m_random.seed);
     return *m_random.seed;
 }

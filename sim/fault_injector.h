@@ -25,7 +25,8 @@ const char* faultKindName(FaultKind kind);
 struct RandomFaults {
     // Chance that an exchange gets a fault; 0 switches them off.
     double probability = 0;
-    // Drawn from std::random_device when not given.
+    // UnitSimulator draws one from std::random_device when not given; a UnitModel takes 0, so that it
+    // never draws anything from outside.
     std::optional<std::uint64_t> seed;
     // How long a pulled cable stays out.
     std::chrono::milliseconds replugAfter{500};

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "pseudo_terminal.h"
@@ -364,8 +365,13 @@ bool UnitSimulator::waitForReceived(std::size_t count, std::chrono::milliseconds
 }
 
 std::uint64_t UnitSimulator::setRandomFaults(const RandomFaults& random) {
+    RandomFaults seeded = random;
+    if (!seeded.seed) {
+        std::random_device device;
+        seeded.seed = static_cast<std::uint64_t>(device()) << 32 | device();
+    }
     std::lock_guard lock(m_state->mutex);
-    return m_state->model.setRandomFaults(random);
+    return m_state->model.setRandomFaults(seeded);
 }
 
 RandomFaults UnitSimulator::randomFaults() const {

@@ -438,6 +438,15 @@ TEST(UnitModelRandomFaults, TheSameSeedBringsTheSameFaults) {
         std::any_of(first.begin(), first.end(), [](const Outcome& o) { return o.fault == FaultKind::None; }));
 }
 
+TEST(UnitModelRandomFaults, WithoutASeedItTakesZero) {
+    RandomFaults random;
+    random.probability = 0.5;
+    UnitModel model;
+    EXPECT_EQ(model.setRandomFaults(random), 0u);
+    EXPECT_EQ(model.randomFaults().seed, std::uint64_t{0});
+    EXPECT_EQ(model.randomFaults().probability, 0.5);
+}
+
 // Pulled is the only fault a write can get: the cable comes out at a block byte drawn from the seed,
 // the settings stay, and once the line is back the unit listens for commands.
 TEST(UnitModelRandomFaults, APulledWriteStopsInsideTheBlockAndLeavesTheSettings) {
