@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -57,7 +58,8 @@ unsigned numberOption(const QCommandLineParser& parser, const QString& name, uns
 double probabilityOption(const QCommandLineParser& parser, const QString& name) {
     bool ok = false;
     const double value = parser.value(name).toDouble(&ok);
-    if (!ok || value < 0 || value > 1) {
+    // toDouble() takes "nan" and "inf"; a NaN would pass the range check and then never inject anything.
+    if (!ok || !std::isfinite(value) || value < 0 || value > 1) {
         fail(QStringLiteral("--%1 wants a probability from 0 to 1, not '%2'").arg(name, parser.value(name)));
     }
     return value;

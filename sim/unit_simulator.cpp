@@ -1,111 +1,44 @@
 #include "unit_simulator.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/eventfd.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <QLoggingCategory>
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <map>
 #include <mutex>
 #include <random>
-#include <set>
 #include <thread>
 
-#include "discovery.h"
-#include "serial_link.h"
+#include "pseudo_terminal.h"
+#include "sim_logging.h"
+#include "unit_model.h"
+
+Q_LOGGING_CATEGORY(lcSim, "zorvik.sim", QtInfoMsg)
 
 namespace zorvik::sim {
 namespace {
 
-Q_LOGGING_CATEGORY(lcSim, "zorvik.sim", QtInfoMsg)
-
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr std::chrono::milliseconds kDefaultCalibrationTime = 3s;
-// A settings block that has not arrived whole by then is dropped, so the unit listens for commands again.
-constexpr std::chrono::milliseconds kBlockTimeout = 1s;
 constexpr std::size_t kReadChunk = 256;
 // Bytes written to one side of a pseudo-terminal reach the other through the kernel a moment later.
 constexpr std::chrono::milliseconds kLineSettle = 1ms;
 // How often waitIdle() looks again while the unit's thread is about to act.
 constexpr std::chrono::milliseconds kIdleRecheck = 1ms;
 
-constexpr int kMaxFlippedBits = 3;
-constexpr int kBitsPerByte = 8;
-constexpr int kMaxByte = 0xFF;
-
-// Levels wander by at most this much per sample and never leave the band a healthy line shows.
-constexpr int kDriftStep = 3;
-constexpr int kDriftFloor = 1500;
-constexpr int kDriftCeiling = 2500;
-constexpr std::mt19937::result_type kDriftSeed = 20240601;
-
-constexpr std::uint16_t kAboveLimitLevel = kMaxPlausibleLevel + 1;
-constexpr std::size_t kChecksumOffset = kMeasurementFrameSize - 1;
-
-constexpr LineWords kStartCalibration{2010, 1985, 2040, 1970};
-constexpr LineWords kStartLevels{2016, 1979, 2047, 1966};
-
-UnitSettings startSettings() {
-    UnitSettings settings;
-    settings.range = {500, 650, 400, 750};
-    settings.errorDuration = {30, 45, 20, 60};
-    settings.shortCircuit = {3500, 3600, 3400, 3800};
-    settings.frequencyCode = 10;
-    settings.intervalMinutes = 5;
-    settings.controlDisabled = false;
-    return settings;
-}
-
-template <std::size_t N>
-QByteArray toBytes(const std::array<std::uint8_t, N>& bytes) {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(N));
-}
-
-QString systemError(const char* what) {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
-}
-
-void closeFd(int& fd) {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
-}
-
-// The bytes the unit sends for one command, how long after the command it starts sending them, and
-// what it keeps on record about the exchange.
-struct Exchange {
-    QByteArray bytes;
-    std::chrono::milliseconds delay{0};
-    bool recorded = false;
-    bool scripted = false;
-    FaultKind fault = FaultKind::None;
-    // The cable comes out once `bytes` are sent.
-    bool pullAfterSending = false;
-    // For a settings write: the cable comes out once this many block bytes have arrived.
-    std::optional<std::size_t> pullInBlockAt;
-};
-
 struct PendingWrite {
     Clock::time_point due;
-    QByteArray bytes;
-    std::optional<std::size_t> record;
-    bool late = false;
-    bool pullAfterSending = false;
+    Outgoing outgoing;
 };
 
 }  // namespace
 
+// The unit's behaviour is the model's; this is the line around it: the pseudo-terminal, the thread that
+// reads it, and the replies waiting for their time.
 struct UnitSimulator::State {
     mutable std::mutex mutex;
     mutable std::condition_variable receivedMore;
@@ -113,110 +46,39 @@ struct UnitSimulator::State {
     unsigned pollPasses = 0;
     std::condition_variable polled;
 
-    Faults faults;
-    UnitSettings settings = startSettings();
-    LineWords calibration = kStartCalibration;
-    LineWords levels = kStartLevels;
-    bool drifting = true;
-    std::chrono::milliseconds calibrationTime = kDefaultCalibrationTime;
-    std::map<std::uint8_t, std::deque<QByteArray>> scripts;
+    UnitModel model;
     std::vector<ReceivedByte> received;
-    std::mt19937 random{kDriftSeed};
-
-    RandomFaults randomFaults;
-    std::mt19937_64 faultRandom;
-    std::vector<ExchangeRecord> records;
+    std::vector<PendingWrite> pending;  // ordered by due
     std::optional<Clock::time_point> replugDue;
     Clock::time_point lastActivity;
     mutable std::condition_variable activity;
 
-    bool inBlock = false;
-    std::vector<std::uint8_t> block;
-    Clock::time_point blockDeadline;
-    std::optional<std::size_t> blockRecord;
-    std::optional<std::size_t> pullInBlockAt;
-    std::optional<Clock::time_point> calibrationDone;
-    std::vector<PendingWrite> pending;  // ordered by due
-
-    int master = -1;
-    int slave = -1;
-    // The slave of a line pulled by a random fault, held until the unit is back so that its number
-    // stays taken and the unit comes back under a new name.
-    int pulledSlave = -1;
+    PseudoTerminal line;
     int wake = -1;
-    QString portName;
     QString error;
     std::thread thread;
     // The thread runs while its generation is the current one; stop() moves on to the next.
     unsigned generation = 0;
 
     // run() takes `mutex` itself; everything else here expects it held.
-    bool openPty();
-    void closePty();
+    void hangUp();
     void wakeThread() const;
     void run(unsigned myGeneration);
     void readMaster(Clock::time_point now);
-    void handleByte(std::uint8_t byte, Clock::time_point now);
-    Exchange replyFor(std::uint8_t command);
-    QByteArray normalReply(std::uint8_t command) const;
-    void injectRandomFault(std::uint8_t command, Exchange& exchange);
-    std::chrono::milliseconds lateDelay(std::uint8_t command) const;
-    void flipBits(QByteArray& bytes);
-    int randomInt(int lowest, int highest);
-    void schedule(const Exchange& exchange, std::optional<std::size_t> record, Clock::time_point now);
+    void schedule(const Outgoing& outgoing, Clock::time_point now);
     void runDueWork(Clock::time_point now);
-    qsizetype send(const QByteArray& bytes);
-    void pull(std::optional<std::size_t> record, Clock::time_point now);
+    void pull(Clock::time_point now);
     std::optional<Clock::time_point> busyUntil(Clock::time_point now, Clock::time_point asked) const;
     int pollTimeout(Clock::time_point now) const;
-    void drift();
 };
 
-bool UnitSimulator::State::openPty() {
-    int newMaster = -1;
-    int newSlave = -1;
-    if (::openpty(&newMaster, &newSlave, nullptr, nullptr, nullptr) != 0) {
-        error = systemError("openpty");
-        return false;
-    }
-    // On a pty master the terminal settings are the slave's: raw, so nothing is echoed back to us.
-    termios raw{};
-    char name[128] = {};
-    bool ready = ::tcgetattr(newMaster, &raw) == 0;
-    if (ready) {
-        ::cfmakeraw(&raw);
-        ready = ::tcsetattr(newMaster, TCSANOW, &raw) == 0 &&
-                ::fcntl(newMaster, F_SETFL, ::fcntl(newMaster, F_GETFL) | O_NONBLOCK) == 0 &&
-                ::fcntl(newMaster, F_SETFD, FD_CLOEXEC) == 0 && ::fcntl(newSlave, F_SETFD, FD_CLOEXEC) == 0 &&
-                ::ptsname_r(newMaster, name, sizeof name) == 0;
-    }
-    if (!ready) {
-        error = systemError("pseudo-terminal setup");
-        closeFd(newMaster);
-        closeFd(newSlave);
-        return false;
-    }
-    master = newMaster;
-    slave = newSlave;
-    portName = QString::fromLocal8Bit(name);
-    qCDebug(lcSim) << "unit plugged in at" << portName;
-    return true;
-}
-
-void UnitSimulator::State::closePty() {
-    if (master < 0) {
+void UnitSimulator::State::hangUp() {
+    if (!line.isOpen()) {
         return;
     }
-    qCDebug(lcSim) << "unit unplugged from" << portName;
-    // Our own slave descriptor goes first: the master's close must be the one that hangs the line up.
-    closeFd(slave);
-    closeFd(master);
-    portName.clear();
+    line.close();
     pending.clear();
-    inBlock = false;
-    block.clear();
-    blockRecord.reset();
-    pullInBlockAt.reset();
+    model.lineLost();
 }
 
 void UnitSimulator::State::wakeThread() const {
@@ -229,8 +91,8 @@ void UnitSimulator::State::wakeThread() const {
 void UnitSimulator::State::run(unsigned myGeneration) {
     std::unique_lock lock(mutex);
     while (myGeneration == generation) {
-        pollfd fds[2] = {{wake, POLLIN, 0}, {master, POLLIN, 0}};
-        const nfds_t count = master >= 0 ? 2 : 1;
+        pollfd fds[2] = {{wake, POLLIN, 0}, {line.master(), POLLIN, 0}};
+        const nfds_t count = line.isOpen() ? 2 : 1;
         const int timeout = pollTimeout(Clock::now());
         lock.unlock();
         const int ready = ::poll(fds, count, timeout);
@@ -246,7 +108,7 @@ void UnitSimulator::State::run(unsigned myGeneration) {
         }
         runDueWork(Clock::now());
         // The master may have been replaced while we waited; a new one is simply read next round.
-        if (count == 2 && master == fds[1].fd && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (count == 2 && line.master() == fds[1].fd && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
             readMaster(Clock::now());
             runDueWork(Clock::now());
         }
@@ -256,227 +118,34 @@ void UnitSimulator::State::run(unsigned myGeneration) {
 
 void UnitSimulator::State::readMaster(Clock::time_point now) {
     std::uint8_t buffer[kReadChunk];
-    const ssize_t got = ::read(master, buffer, sizeof buffer);
-    if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+    const std::optional<std::size_t> got = line.read(buffer, sizeof buffer, error);
+    if (!got) {
+        // Give the line up rather than spin on it.
+        qCWarning(lcSim) << error;
+        hangUp();
         return;
     }
-    if (got <= 0) {
-        // Cannot happen while we hold a slave descriptor; give the line up rather than spin on it.
-        error = systemError("reading the pseudo-terminal");
-        qCWarning(lcSim) << error;
-        closePty();
+    if (*got == 0) {
         return;
     }
     lastActivity = now;
     // A cable pulled halfway through takes the rest of the bytes with it.
-    for (ssize_t i = 0; i < got && master >= 0; ++i) {
+    for (std::size_t i = 0; i < *got && line.isOpen(); ++i) {
         received.push_back({now, buffer[i]});
-        handleByte(buffer[i], now);
+        const Reaction reaction = model.receive(buffer[i], now);
+        if (reaction.send) {
+            schedule(*reaction.send, now);
+        }
+        if (reaction.pull) {
+            pull(now);
+        }
     }
     receivedMore.notify_all();
 }
 
-void UnitSimulator::State::handleByte(std::uint8_t byte, Clock::time_point now) {
-    if (inBlock && now >= blockDeadline) {
-        qCDebug(lcSim) << "dropped a partial settings block of" << block.size() << "bytes";
-        inBlock = false;
-        block.clear();
-    }
-    if (inBlock) {
-        block.push_back(byte);
-        if (pullInBlockAt && block.size() == *pullInBlockAt) {
-            pull(blockRecord, now);
-            return;
-        }
-        if (block.size() == kSettingsBlockSize) {
-            const std::uint16_t keptInterval = settings.intervalMinutes;
-            settings = decodeSettingsBlock(block.data());
-            if (faults.keepsOldInterval) {
-                settings.intervalMinutes = keptInterval;
-            }
-            inBlock = false;
-            block.clear();
-        }
-        return;
-    }
-    switch (byte) {
-        case CMD_WRITE_SETTINGS:
-            inBlock = true;
-            blockDeadline = now + kBlockTimeout;
-            break;
-        case CMD_CALIBRATE:
-            calibrationDone = now + calibrationTime;
-            break;
-        case CMD_MEASURE:
-            if (drifting) {
-                drift();
-            }
-            break;
-        default:
-            break;
-    }
-    const Exchange exchange = replyFor(byte);
-    std::optional<std::size_t> record;
-    if (exchange.recorded) {
-        record = records.size();
-        records.push_back({byte, exchange.fault, exchange.scripted, {}, {}, false, now, {}});
-    }
-    if (byte == CMD_WRITE_SETTINGS) {
-        blockRecord = record;
-        pullInBlockAt = exchange.pullInBlockAt;
-        if (pullInBlockAt == std::size_t{0}) {
-            pull(record, now);
-            return;
-        }
-    }
-    schedule(exchange, record, now);
-}
-
-// The one place that decides what goes back for a command; misbehaviour of any kind belongs here.
-Exchange UnitSimulator::State::replyFor(std::uint8_t command) {
-    Exchange exchange;
-    const auto script = scripts.find(command);
-    if (script != scripts.end() && !script->second.empty()) {
-        exchange.bytes = script->second.front();
-        script->second.pop_front();
-        exchange.recorded = true;
-        exchange.scripted = true;
-        return exchange;
-    }
-    exchange.recorded = replySize(command) > 0 || command == CMD_WRITE_SETTINGS;
-    if (faults.silent) {
-        return exchange;
-    }
-    exchange.bytes = normalReply(command);
-    if (command == CMD_HELLO) {
-        exchange.delay = faults.helloDelay;
-    } else if (faults.replyLength && *faults.replyLength < static_cast<std::size_t>(exchange.bytes.size())) {
-        exchange.bytes.truncate(static_cast<qsizetype>(*faults.replyLength));
-    }
-    if (exchange.recorded) {
-        injectRandomFault(command, exchange);
-    }
-    return exchange;
-}
-
-// Draws whether this exchange goes wrong and how; the draws depend only on the seed and the commands.
-void UnitSimulator::State::injectRandomFault(std::uint8_t command, Exchange& exchange) {
-    const bool isWrite = command == CMD_WRITE_SETTINGS;
-    if (randomFaults.probability <= 0 || (exchange.bytes.isEmpty() && !isWrite)) {
-        return;
-    }
-    if (!std::bernoulli_distribution(std::min(randomFaults.probability, 1.0))(faultRandom)) {
-        return;
-    }
-    std::vector<FaultKind> kinds{FaultKind::Pulled};
-    if (!isWrite) {
-        kinds.insert(kinds.end(),
-                     {FaultKind::Dropped, FaultKind::Late, FaultKind::BitFlip, FaultKind::StrayByte});
-        if (exchange.bytes.size() > 1) {
-            kinds.push_back(FaultKind::Truncated);
-        }
-        if (command == CMD_READ_SETTINGS && exchange.bytes.size() == kSettingsReplySize) {
-            kinds.push_back(FaultKind::BadStatus);
-        }
-    }
-    exchange.fault = kinds[static_cast<std::size_t>(randomInt(0, static_cast<int>(kinds.size()) - 1))];
-    const int size = static_cast<int>(exchange.bytes.size());
-    switch (exchange.fault) {
-        case FaultKind::None:
-            break;
-        case FaultKind::Dropped:
-            exchange.bytes.clear();
-            break;
-        case FaultKind::Late:
-            exchange.delay = lateDelay(command);
-            break;
-        case FaultKind::Truncated:
-            exchange.bytes.truncate(randomInt(1, size - 1));
-            break;
-        case FaultKind::BitFlip:
-            flipBits(exchange.bytes);
-            break;
-        case FaultKind::StrayByte:
-            exchange.bytes.prepend(static_cast<char>(randomInt(0, kMaxByte)));
-            break;
-        case FaultKind::BadStatus: {
-            SettingsReply reply =
-                decodeSettingsReply(reinterpret_cast<const std::uint8_t*>(exchange.bytes.constData()));
-            reply.status = static_cast<std::uint8_t>(randomInt(1, kMaxByte));
-            exchange.bytes = toBytes(encodeSettingsReply(reply));
-            break;
-        }
-        case FaultKind::Pulled:
-            if (isWrite) {
-                exchange.pullInBlockAt = static_cast<std::size_t>(randomInt(0, kSettingsBlockSize - 1));
-            } else {
-                exchange.bytes.truncate(randomInt(0, size - 1));
-                exchange.pullAfterSending = true;
-            }
-            break;
-    }
-}
-
-// Late means after the configurator has stopped waiting: its wait before reading the greeting, then
-// its read time-out for a reply of this size, then a margin.
-std::chrono::milliseconds UnitSimulator::State::lateDelay(std::uint8_t command) const {
-    const std::chrono::milliseconds waitBeforeRead = command == CMD_HELLO ? kHelloWait : 0ms;
-    return waitBeforeRead + kReadTimePerByte * static_cast<int>(replySize(command)) +
-           randomFaults.lateMargin;
-}
-
-void UnitSimulator::State::flipBits(QByteArray& bytes) {
-    const int bits = static_cast<int>(bytes.size()) * kBitsPerByte;
-    const int count = randomInt(1, std::min(kMaxFlippedBits, bits));
-    std::set<int> positions;
-    while (static_cast<int>(positions.size()) < count) {
-        positions.insert(randomInt(0, bits - 1));
-    }
-    for (const int position : positions) {
-        bytes[position / kBitsPerByte] =
-            static_cast<char>(bytes[position / kBitsPerByte] ^ (1 << (position % kBitsPerByte)));
-    }
-}
-
-int UnitSimulator::State::randomInt(int lowest, int highest) {
-    return std::uniform_int_distribution<int>(lowest, highest)(faultRandom);
-}
-
-QByteArray UnitSimulator::State::normalReply(std::uint8_t command) const {
-    switch (command) {
-        case CMD_HELLO:
-            return QByteArray(1, static_cast<char>(faults.helloAnswer.value_or(HELLO_ACK)));
-        case CMD_READ_SETTINGS:
-            return toBytes(encodeSettingsReply({settings, faults.settingsStatus, calibration}));
-        case CMD_MEASURE: {
-            LineWords reported = levels;
-            if (faults.levelAboveLimit) {
-                reported[0] = kAboveLimitLevel;
-            }
-            auto frame = encodeMeasurementFrame(reported);
-            if (faults.wrongChecksum) {
-                ++frame[kChecksumOffset];
-            }
-            return toBytes(frame);
-        }
-        case CMD_LEVEL: {
-            std::array<std::uint8_t, kLevelReplySize> reply{};
-            encodeWord(reply.data(), 0, *std::max_element(levels.begin(), levels.end()));
-            return toBytes(reply);
-        }
-        default:
-            return {};
-    }
-}
-
 // The one place replies are queued for the line; runDueWork() puts them on it when they are due.
-void UnitSimulator::State::schedule(const Exchange& exchange, std::optional<std::size_t> record,
-                                    Clock::time_point now) {
-    if (exchange.bytes.isEmpty() && !exchange.pullAfterSending) {
-        return;
-    }
-    PendingWrite write{now + exchange.delay, exchange.bytes, record, exchange.delay > 0ms,
-                       exchange.pullAfterSending};
+void UnitSimulator::State::schedule(const Outgoing& outgoing, Clock::time_point now) {
+    PendingWrite write{now + outgoing.delay, outgoing};
     const auto at =
         std::upper_bound(pending.begin(), pending.end(), write.due,
                          [](Clock::time_point due, const PendingWrite& p) { return due < p.due; });
@@ -487,60 +156,31 @@ void UnitSimulator::State::runDueWork(Clock::time_point now) {
     while (!pending.empty() && pending.front().due <= now) {
         const PendingWrite write = pending.front();
         pending.erase(pending.begin());
-        const qsizetype sent = send(write.bytes);
-        if (write.record) {
-            ExchangeRecord& record = records[*write.record];
-            (write.late ? record.late : record.inTime).append(write.bytes.left(sent));
-            if (!write.late) {
-                record.sentAt = Clock::now();
-            }
-        }
-        if (write.pullAfterSending) {
-            pull(write.record, now);
+        const qsizetype count = line.write(write.outgoing.bytes);
+        lastActivity = Clock::now();
+        model.sent(write.outgoing, count, lastActivity);
+        if (write.outgoing.pullAfterSending) {
+            pull(now);
         }
     }
-    if (calibrationDone && *calibrationDone <= now) {
-        levels = calibration;
-        calibrationDone.reset();
-    }
+    model.advance(now);
     if (replugDue && *replugDue <= now) {
         replugDue.reset();
-        if (master < 0 && !openPty()) {
+        if (!line.isOpen() && !line.open(error)) {
             qCWarning(lcSim) << "cannot plug the unit back in:" << error;
-            replugDue = now + randomFaults.replugAfter;
+            replugDue = now + model.randomFaults().replugAfter;
         } else {
-            closeFd(pulledSlave);
+            line.releaseName();
         }
         lastActivity = now;
     }
 }
 
-// Returns how many bytes went out.
-qsizetype UnitSimulator::State::send(const QByteArray& bytes) {
-    if (master < 0 || bytes.isEmpty()) {
-        return 0;
-    }
-    ssize_t written = -1;
-    do {
-        written = ::write(master, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    } while (written < 0 && errno == EINTR);
-    // Like a UART without flow control: what the line cannot take is lost.
-    if (written != bytes.size()) {
-        qCDebug(lcSim) << "line took" << written << "of" << bytes.size() << "bytes";
-    }
-    lastActivity = Clock::now();
-    return std::max<qsizetype>(written, 0);
-}
-
 // The cable pulled by a random fault: it comes back by itself, under a new name.
-void UnitSimulator::State::pull(std::optional<std::size_t> record, Clock::time_point now) {
-    if (record) {
-        records[*record].pulled = true;
-    }
-    // The master's close hangs the line up all the same.
-    std::swap(pulledSlave, slave);
-    closePty();
-    replugDue = now + randomFaults.replugAfter;
+void UnitSimulator::State::pull(Clock::time_point now) {
+    line.holdName();
+    hangUp();
+    replugDue = now + model.randomFaults().replugAfter;
     lastActivity = now;
 }
 
@@ -559,10 +199,7 @@ std::optional<Clock::time_point> UnitSimulator::State::busyUntil(Clock::time_poi
     if (replugDue) {
         busyTill(*replugDue);
     }
-    // poll() pushes bytes still on their way through the kernel into the master first; a byte count
-    // (FIONREAD) would miss those.
-    pollfd input{master, POLLIN, 0};
-    if (master >= 0 && ::poll(&input, 1, 0) > 0 && (input.revents & POLLIN)) {
+    if (line.hasInput()) {
         busyTill(now);
     }
     const Clock::time_point quietFrom = std::max(lastActivity, asked) + kLineSettle;
@@ -573,7 +210,7 @@ std::optional<Clock::time_point> UnitSimulator::State::busyUntil(Clock::time_poi
 }
 
 int UnitSimulator::State::pollTimeout(Clock::time_point now) const {
-    std::optional<Clock::time_point> next = calibrationDone;
+    std::optional<Clock::time_point> next = model.nextChange();
     if (!pending.empty() && (!next || pending.front().due < *next)) {
         next = pending.front().due;
     }
@@ -587,46 +224,13 @@ int UnitSimulator::State::pollTimeout(Clock::time_point now) const {
                                      std::chrono::milliseconds::rep{0}));
 }
 
-void UnitSimulator::State::drift() {
-    std::uniform_int_distribution<int> step(-kDriftStep, kDriftStep);
-    for (auto& level : levels) {
-        int change = step(random);
-        const int next = level + change;
-        // Outside the band a step may only lead back towards it.
-        if ((next < kDriftFloor && change < 0) || (next > kDriftCeiling && change > 0)) {
-            change = -change;
-        }
-        level = static_cast<std::uint16_t>(level + change);
-    }
-}
-
-const char* faultKindName(FaultKind kind) {
-    switch (kind) {
-        case FaultKind::None:
-            return "none";
-        case FaultKind::Dropped:
-            return "dropped";
-        case FaultKind::Late:
-            return "late";
-        case FaultKind::Truncated:
-            return "truncated";
-        case FaultKind::BitFlip:
-            return "bit flip";
-        case FaultKind::StrayByte:
-            return "stray byte";
-        case FaultKind::BadStatus:
-            return "bad status";
-        case FaultKind::Pulled:
-            return "pulled";
-    }
-    return "?";
-}
-
 UnitSimulator::UnitSimulator() : m_state(std::make_unique<State>()) {}
 
 UnitSimulator::~UnitSimulator() {
     stop();
-    closeFd(m_state->wake);
+    if (m_state->wake >= 0) {
+        ::close(m_state->wake);
+    }
 }
 
 bool UnitSimulator::start() {
@@ -635,14 +239,14 @@ bool UnitSimulator::start() {
     if (s.wake < 0) {
         s.wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (s.wake < 0) {
-            s.error = systemError("eventfd");
+            s.error = QStringLiteral("eventfd: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
     }
-    if (s.master < 0 && !s.openPty()) {
+    if (!s.line.isOpen() && !s.line.open(s.error)) {
         return false;
     }
-    closeFd(s.pulledSlave);
+    s.line.releaseName();
     if (s.thread.joinable()) {
         s.wakeThread();
     } else {
@@ -664,15 +268,15 @@ void UnitSimulator::stop() {
     }
     std::lock_guard lock(m_state->mutex);
     if (!m_state->thread.joinable()) {
-        m_state->closePty();
+        m_state->hangUp();
         m_state->replugDue.reset();
-        closeFd(m_state->pulledSlave);
+        m_state->line.releaseName();
     }
 }
 
 QString UnitSimulator::portName() const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->portName;
+    return m_state->line.name();
 }
 
 QString UnitSimulator::errorString() const {
@@ -682,57 +286,57 @@ QString UnitSimulator::errorString() const {
 
 void UnitSimulator::setFaults(const Faults& faults) {
     std::lock_guard lock(m_state->mutex);
-    m_state->faults = faults;
+    m_state->model.setFaults(faults);
 }
 
 Faults UnitSimulator::faults() const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->faults;
+    return m_state->model.faults();
 }
 
 UnitSettings UnitSimulator::settings() const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->settings;
+    return m_state->model.settings();
 }
 
 void UnitSimulator::setSettings(const UnitSettings& settings) {
     std::lock_guard lock(m_state->mutex);
-    m_state->settings = settings;
+    m_state->model.setSettings(settings);
 }
 
 LineWords UnitSimulator::calibration() const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->calibration;
+    return m_state->model.calibration();
 }
 
 void UnitSimulator::setCalibration(const LineWords& calibration) {
     std::lock_guard lock(m_state->mutex);
-    m_state->calibration = calibration;
+    m_state->model.setCalibration(calibration);
 }
 
 LineWords UnitSimulator::levels() const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->levels;
+    return m_state->model.levels();
 }
 
 void UnitSimulator::setLevels(const LineWords& levels) {
     std::lock_guard lock(m_state->mutex);
-    m_state->levels = levels;
+    m_state->model.setLevels(levels);
 }
 
 void UnitSimulator::setDrifting(bool drifting) {
     std::lock_guard lock(m_state->mutex);
-    m_state->drifting = drifting;
+    m_state->model.setDrifting(drifting);
 }
 
 void UnitSimulator::setCalibrationTime(std::chrono::milliseconds duration) {
     std::lock_guard lock(m_state->mutex);
-    m_state->calibrationTime = duration;
+    m_state->model.setCalibrationTime(duration);
 }
 
 void UnitSimulator::scriptReply(std::uint8_t command, const QByteArray& reply) {
     std::lock_guard lock(m_state->mutex);
-    m_state->scripts[command].push_back(reply);
+    m_state->model.scriptReply(command, reply);
 }
 
 std::vector<ReceivedByte> UnitSimulator::received() const {
@@ -761,37 +365,35 @@ bool UnitSimulator::waitForReceived(std::size_t count, std::chrono::milliseconds
 }
 
 std::uint64_t UnitSimulator::setRandomFaults(const RandomFaults& random) {
-    std::lock_guard lock(m_state->mutex);
-    State& s = *m_state;
-    s.randomFaults = random;
-    if (!s.randomFaults.seed) {
+    RandomFaults seeded = random;
+    if (!seeded.seed) {
         std::random_device device;
-        s.randomFaults.seed = static_cast<std::uint64_t>(device()) << 32 | device();
+        seeded.seed = static_cast<std::uint64_t>(device()) << 32 | device();
     }
-    s.faultRandom.seed(*s.randomFaults.seed);
-    return *s.randomFaults.seed;
+    std::lock_guard lock(m_state->mutex);
+    return m_state->model.setRandomFaults(seeded);
 }
 
 RandomFaults UnitSimulator::randomFaults() const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->randomFaults;
+    return m_state->model.randomFaults();
 }
 
 std::uint64_t UnitSimulator::randomFaultSeed() const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->randomFaults.seed.value_or(0);
+    return m_state->model.randomFaults().seed.value_or(0);
 }
 
 std::vector<ExchangeRecord> UnitSimulator::exchanges(std::size_t first) const {
     std::lock_guard lock(m_state->mutex);
-    const auto& records = m_state->records;
+    const auto& records = m_state->model.exchanges();
     const auto from = records.begin() + static_cast<std::ptrdiff_t>(std::min(first, records.size()));
     return {from, records.end()};
 }
 
 std::size_t UnitSimulator::exchangeCount() const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->records.size();
+    return m_state->model.exchanges().size();
 }
 
 bool UnitSimulator::waitIdle(std::chrono::milliseconds timeout) const {
@@ -816,7 +418,7 @@ void UnitSimulator::unplug() {
     const unsigned passes = m_state->pollPasses;
     // Pulled by hand, the cable stays out until replug().
     m_state->replugDue.reset();
-    m_state->closePty();
+    m_state->hangUp();
     // The thread may be polling the old master, which keeps the line up until poll() returns: wake it
     // and wait for that, so the cable is really out when unplug() returns.
     m_state->wakeThread();

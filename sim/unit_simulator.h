@@ -5,70 +5,22 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
+#include "fault_injector.h"
 #include "protocol.h"
+#include "unit_model.h"
 
 namespace zorvik::sim {
-
-// Misbehaviour the simulated unit can be told to show. The defaults describe a healthy unit.
-struct Faults {
-    bool silent = false;                      // never answers anything
-    std::optional<std::uint8_t> helloAnswer;  // answers CMD_HELLO with this byte instead of HELLO_ACK
-    std::chrono::milliseconds helloDelay{0};  // answers CMD_HELLO this late
-    std::optional<std::size_t> replyLength;   // cuts every reply (not the greeting) to this many bytes
-    std::uint8_t settingsStatus = 0;          // status byte of every SettingsReply
-    bool wrongChecksum = false;               // every MeasurementFrame carries a checksum one too high
-    bool levelAboveLimit = false;             // line 1 of every MeasurementFrame reads 4096
-    bool keepsOldInterval = false;            // takes a written block but keeps its old interval
-};
 
 struct ReceivedByte {
     std::chrono::steady_clock::time_point at;
     std::uint8_t value;
 };
 
-// What can go wrong with one exchange when faults come at random.
-enum class FaultKind {
-    None,
-    Dropped,    // no reply at all
-    Late,       // the whole reply, but only after the configurator's read has given up
-    Truncated,  // the reply cut short
-    BitFlip,    // one or more bits of the reply inverted
-    StrayByte,  // a byte of noise on the line just before the reply
-    BadStatus,  // a settings reply with a non-zero status
-    Pulled,     // part of the reply (or of a written block), then the cable is pulled; it comes back later
-};
-constexpr int kFaultKindCount = static_cast<int>(FaultKind::Pulled) + 1;
-const char* faultKindName(FaultKind kind);
-
-struct RandomFaults {
-    // Chance that an exchange gets a fault; 0 switches them off.
-    double probability = 0;
-    // Drawn from std::random_device when not given.
-    std::optional<std::uint64_t> seed;
-    // How long a pulled cable stays out.
-    std::chrono::milliseconds replugAfter{500};
-    // How long after the configurator's read time-out a late reply comes.
-    std::chrono::milliseconds lateMargin{50};
-};
-
-// One exchange as the unit saw it: a command that gets a reply, or a settings write.
-struct ExchangeRecord {
-    std::uint8_t command = 0;
-    FaultKind fault = FaultKind::None;
-    bool scripted = false;
-    QByteArray inTime;  // sent at once, in time for the configurator's read
-    QByteArray late;    // sent after a delay
-    bool pulled = false;
-    std::chrono::steady_clock::time_point at;      // when the command arrived
-    std::chrono::steady_clock::time_point sentAt;  // when the bytes sent at once went out
-};
-
 // A simulated unit behind the master side of a pseudo-terminal: the configurator opens the slave side
-// (portName()) like any tty. It answers in its own thread, records every byte it receives, and starts
-// from plausible settings, calibration values and levels.
+// (portName()) like any tty. A UnitModel decides what the unit does; this answers for it in its own
+// thread, sends each reply when it is due and records every byte it receives.
 class UnitSimulator {
 public:
     UnitSimulator();

@@ -9,19 +9,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
 #include <string>
 
-#include "discovery.h"
 #include "protocol.h"
-#include "serial_link.h"
+#include "sample_unit.h"
 #include "unit_simulator.h"
 
 using namespace std::chrono_literals;
 using namespace zorvik;
+using namespace sample_unit;
 using zorvik::sim::ExchangeRecord;
 using zorvik::sim::FaultKind;
 using zorvik::sim::Faults;
@@ -35,15 +34,11 @@ namespace {
 constexpr std::chrono::milliseconds kReplyWait = 1s;
 // How long the line has to stay quiet before we believe nothing (more) is coming.
 constexpr std::chrono::milliseconds kQuietWindow = 50ms;
-constexpr std::chrono::milliseconds kBlockTimeout = 1s;
 // Bytes sent together arrive within this of the first; a late reply comes far later.
 constexpr std::chrono::milliseconds kBurstGap = 10ms;
 // Once the unit is idle, whatever it sent is there to be read.
 constexpr std::chrono::milliseconds kAlreadyThere = 5ms;
 constexpr std::size_t kBurstSize = 64;
-// Where healthy lines sit while the levels wander.
-constexpr int kDriftFloor = 1500;
-constexpr int kDriftCeiling = 2500;
 
 // The configurator's side of the line, in plain POSIX so the simulator is checked on its own.
 class Tty {
@@ -116,37 +111,6 @@ private:
     int m_fd = -1;
 };
 
-QByteArray hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
-
-UnitSettings sampleSettings() {
-    UnitSettings settings;
-    settings.range = {310, 420, 530, 640};
-    settings.errorDuration = {15, 25, 35, 55};
-    settings.shortCircuit = {3100, 3300, 3700, 3950};
-    settings.frequencyCode = 10;
-    settings.intervalMinutes = 5;
-    settings.controlDisabled = true;
-    return settings;
-}
-
-// sampleSettings(), status 0 and kSampleCalibration, laid out by hand.
-QByteArray sampleSettingsReply() {
-    return hex(
-        "0136 01a4 0212 0280  000f 0019 0023 0037  0c1c 0ce4 0e74 0f6e"
-        "0a 00 0005 00  07c6 07d5 07dd 07b9  01");
-}
-
-Faults withFault(void (*set)(Faults&)) {
-    Faults faults;
-    set(faults);
-    return faults;
-}
-
-constexpr LineWords kSampleCalibration{1990, 2005, 2013, 1977};
-constexpr LineWords kSampleLevels{2000, 2021, 2066, 1962};
-
 class UnitSimulatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -163,46 +127,20 @@ protected:
     std::unique_ptr<Tty> m_tty;
 };
 
-TEST(UnitSimulatorStart, StartsAsAPlausibleUnit) {
-    UnitSimulator fresh;
-    const UnitSettings settings = fresh.settings();
-    for (int line = 0; line < kLineCount; ++line) {
-        SCOPED_TRACE(line);
-        EXPECT_GE(settings.range[line], 300);
-        EXPECT_LE(settings.range[line], 800);
-        EXPECT_GE(settings.errorDuration[line], 10);
-        EXPECT_LE(settings.errorDuration[line], 60);
-        EXPECT_GE(settings.shortCircuit[line], 3000);
-        EXPECT_LE(settings.shortCircuit[line], 4000);
-        EXPECT_GE(fresh.calibration()[line], 1900);
-        EXPECT_LE(fresh.calibration()[line], 2100);
-        EXPECT_NEAR(fresh.levels()[line], fresh.calibration()[line], 50);
-    }
-    EXPECT_EQ(settings.frequencyCode, 10);
-    EXPECT_EQ(settings.intervalMinutes, 5);
-    EXPECT_FALSE(settings.controlDisabled);
+TEST(UnitSimulatorStart, StartsAsItsModelWithoutAPort) {
+    const UnitSimulator fresh;
+    const sim::UnitModel model;
+    EXPECT_EQ(fresh.settings(), model.settings());
+    EXPECT_EQ(fresh.calibration(), model.calibration());
+    EXPECT_EQ(fresh.levels(), model.levels());
+    EXPECT_EQ(fresh.exchangeCount(), 0u);
     EXPECT_TRUE(fresh.portName().isEmpty());
 }
 
 TEST_F(UnitSimulatorTest, AnswersEachCommandWithItsFrame) {
-    struct Case {
-        const char* name;
-        std::uint8_t command;
-        QByteArray reply;
-    };
-    const Case cases[] = {
-        {"greeting", CMD_HELLO, hex("58")},
-        {"settings", CMD_READ_SETTINGS, sampleSettingsReply()},
-        {"measurement", CMD_MEASURE, hex("07d007e5081207aa71")},
-        {"level", CMD_LEVEL, hex("0812")},
-        {"end of measuring", CMD_MEASURE_DONE, {}},
-        {"release", CMD_RELEASE, {}},
-        {"calibration", CMD_CALIBRATE, {}},
-        {"unknown", 0x00, {}},
-        {"unknown high", 0xFF, {}},
-        {"greeting after the rest", CMD_HELLO, hex("58")},
-    };
-    for (const Case& c : cases) {
+    std::vector<CommandReply> cases = sampleReplies();
+    cases.push_back({"greeting after the rest", CMD_HELLO, hex("58")});
+    for (const CommandReply& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(m_tty->exchange(c.command, static_cast<std::size_t>(c.reply.size())).toHex(' '),
                   c.reply.toHex(' '));
@@ -210,47 +148,9 @@ TEST_F(UnitSimulatorTest, AnswersEachCommandWithItsFrame) {
     EXPECT_EQ(m_unit.receivedBytes().toHex(' '), hex("55 15 18 60 19 fa 17 00 ff 55").toHex(' '));
 }
 
-TEST_F(UnitSimulatorTest, MeasurementChecksumCoversTheLowBytes) {
-    m_unit.setLevels({0x01FF, 0x0280, 0x0F02, 0x0003});
-    const QByteArray frame = m_tty->exchange(CMD_MEASURE, kMeasurementFrameSize);
-    ASSERT_EQ(frame.size(), static_cast<qsizetype>(kMeasurementFrameSize));
-    const MeasurementFrame decoded =
-        decodeMeasurementFrame(reinterpret_cast<const std::uint8_t*>(frame.data()));
-    EXPECT_EQ(decoded.level, (LineWords{0x01FF, 0x0280, 0x0F02, 0x0003}));
-    EXPECT_EQ(decoded.checksum, 0x84);  // 0xFF + 0x80 + 0x02 + 0x03, wrapped
-    EXPECT_TRUE(decoded.checksumMatches());
-}
-
-TEST_F(UnitSimulatorTest, LevelReplyIsTheHighestLineHighByteFirst) {
-    struct Case {
-        LineWords levels;
-        QByteArray reply;
-    };
-    const Case cases[] = {
-        {{2000, 2021, 2066, 1962}, hex("0812")},
-        {{4095, 0, 0, 0}, hex("0fff")},
-        {{0, 0, 0, 0x0100}, hex("0100")},
-        {{0x00AB, 0x00AA, 0x0001, 0x0000}, hex("00ab")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.reply.toHex().toStdString());
-        m_unit.setLevels(c.levels);
-        EXPECT_EQ(m_tty->exchange(CMD_LEVEL, kLevelReplySize).toHex(), c.reply.toHex());
-    }
-}
-
 TEST_F(UnitSimulatorTest, TakesAWrittenBlockAsSettingsWithoutAnswering) {
-    UnitSettings written;
-    // Every command byte shows up inside the block: none of them may be taken for a command.
-    written.range = {0x0155, 0x0218, 0x0260, 0x0317};
-    written.errorDuration = {0x0040, 0x0019, 0x0015, 0x00FA};
-    written.shortCircuit = {3000, 3210, 3555, 3999};
-    written.frequencyCode = 0x55;
-    written.intervalMinutes = 0x0118;
-    written.controlDisabled = false;
-    std::array<std::uint8_t, kSettingsBlockSize> block{};
-    encodeSettingsBlock(written, block.data());
-    const QByteArray bytes(reinterpret_cast<const char*>(block.data()), kSettingsBlockSize);
+    const UnitSettings written = settingsWithEveryCommandByte();
+    const QByteArray bytes = settingsBlock(written);
 
     ASSERT_TRUE(m_tty->send(CMD_WRITE_SETTINGS));
     ASSERT_TRUE(m_tty->send(bytes.left(10)));
@@ -268,75 +168,6 @@ TEST_F(UnitSimulatorTest, TakesAWrittenBlockAsSettingsWithoutAnswering) {
     EXPECT_EQ(decoded.calibration, kSampleCalibration);
 }
 
-TEST_F(UnitSimulatorTest, AUnitThatKeepsItsOldIntervalTakesTheRest) {
-    Faults faults;
-    faults.keepsOldInterval = true;
-    m_unit.setFaults(faults);
-    UnitSettings written = sampleSettings();
-    written.range = {1, 2, 3, 4};
-    written.intervalMinutes = static_cast<std::uint16_t>(sampleSettings().intervalMinutes + 7);
-    std::array<std::uint8_t, kSettingsBlockSize> block{};
-    encodeSettingsBlock(written, block.data());
-
-    ASSERT_TRUE(m_tty->send(CMD_WRITE_SETTINGS));
-    ASSERT_TRUE(m_tty->send(QByteArray(reinterpret_cast<const char*>(block.data()), kSettingsBlockSize)));
-    ASSERT_TRUE(m_unit.waitForReceived(1 + kSettingsBlockSize, kReplyWait));
-
-    UnitSettings kept = written;
-    kept.intervalMinutes = sampleSettings().intervalMinutes;
-    EXPECT_EQ(m_unit.settings(), kept);
-}
-
-TEST_F(UnitSimulatorTest, DropsABlockThatStopsHalfway) {
-    ASSERT_TRUE(m_tty->send(CMD_WRITE_SETTINGS));
-    ASSERT_TRUE(m_tty->send(QByteArray(10, '\x01')));
-    EXPECT_TRUE(m_tty->read(1, kBlockTimeout + 100ms).isEmpty());
-    EXPECT_EQ(m_tty->exchange(CMD_HELLO, 1), hex("58"));
-    EXPECT_EQ(m_unit.settings(), sampleSettings());
-}
-
-TEST_F(UnitSimulatorTest, FaultsChangeTheReplies) {
-    struct Case {
-        const char* name;
-        Faults faults;
-        std::uint8_t command;
-        QByteArray reply;
-    };
-    const QByteArray settingsReply = sampleSettingsReply();
-    QByteArray badStatus = settingsReply;
-    badStatus[28] = 7;
-    const Case cases[] = {
-        {"silent greeting", withFault([](Faults& f) { f.silent = true; }), CMD_HELLO, {}},
-        {"silent settings", withFault([](Faults& f) { f.silent = true; }), CMD_READ_SETTINGS, {}},
-        {"silent measurement", withFault([](Faults& f) { f.silent = true; }), CMD_MEASURE, {}},
-        {"silent level", withFault([](Faults& f) { f.silent = true; }), CMD_LEVEL, {}},
-        {"wrong greeting", withFault([](Faults& f) { f.helloAnswer = 0x42; }), CMD_HELLO, hex("42")},
-        {"short settings", withFault([](Faults& f) { f.replyLength = 5; }), CMD_READ_SETTINGS,
-         settingsReply.left(5)},
-        {"short measurement", withFault([](Faults& f) { f.replyLength = 3; }), CMD_MEASURE, hex("07d007")},
-        {"short level", withFault([](Faults& f) { f.replyLength = 1; }), CMD_LEVEL, hex("08")},
-        {"nothing left", withFault([](Faults& f) { f.replyLength = 0; }), CMD_MEASURE, {}},
-        {"greeting never cut", withFault([](Faults& f) { f.replyLength = 0; }), CMD_HELLO, hex("58")},
-        {"cut longer than reply", withFault([](Faults& f) { f.replyLength = 100; }), CMD_LEVEL, hex("0812")},
-        {"bad status", withFault([](Faults& f) { f.settingsStatus = 7; }), CMD_READ_SETTINGS, badStatus},
-        {"wrong checksum", withFault([](Faults& f) { f.wrongChecksum = true; }), CMD_MEASURE,
-         hex("07d007e5081207aa72")},
-        {"level above limit", withFault([](Faults& f) { f.levelAboveLimit = true; }), CMD_MEASURE,
-         hex("100007e5081207aaa1")},
-        {"both", withFault([](Faults& f) {
-             f.wrongChecksum = true;
-             f.levelAboveLimit = true;
-         }),
-         CMD_MEASURE, hex("100007e5081207aaa2")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        m_unit.setFaults(c.faults);
-        EXPECT_EQ(m_tty->exchange(c.command, static_cast<std::size_t>(c.reply.size())).toHex(' '),
-                  c.reply.toHex(' '));
-    }
-}
-
 TEST_F(UnitSimulatorTest, LateGreetingDoesNotHoldUpOtherReplies) {
     constexpr std::chrono::milliseconds kDelay = 150ms;
     Faults late;
@@ -348,19 +179,6 @@ TEST_F(UnitSimulatorTest, LateGreetingDoesNotHoldUpOtherReplies) {
     EXPECT_EQ(m_tty->read(kLevelReplySize, kDelay / 2), hex("0812"));
     EXPECT_EQ(m_tty->read(1, kReplyWait), hex("58"));
     EXPECT_GE(Clock::now() - sent, kDelay);
-}
-
-TEST_F(UnitSimulatorTest, ScriptedRepliesComeFirstInOrderAndBeatFaults) {
-    m_unit.setFaults(withFault([](Faults& f) { f.silent = true; }));
-    m_unit.scriptReply(CMD_HELLO, hex("0102"));
-    m_unit.scriptReply(CMD_HELLO, hex("03"));
-    m_unit.scriptReply(CMD_RELEASE, hex("aabbcc"));
-    EXPECT_EQ(m_tty->exchange(CMD_HELLO, 2), hex("0102"));
-    EXPECT_EQ(m_tty->exchange(CMD_RELEASE, 3), hex("aabbcc"));
-    EXPECT_EQ(m_tty->exchange(CMD_HELLO, 1), hex("03"));
-    EXPECT_EQ(m_tty->exchange(CMD_HELLO, 0), QByteArray());
-    m_unit.setFaults({});
-    EXPECT_EQ(m_tty->exchange(CMD_HELLO, 1), hex("58"));
 }
 
 TEST_F(UnitSimulatorTest, RecordsEveryByteWithItsArrivalTime) {
@@ -400,33 +218,6 @@ TEST_F(UnitSimulatorTest, CalibrationTakesItsTimeThenBecomesTheLevels) {
     EXPECT_TRUE(m_tty->read(1, kCalibrationTime + kQuietWindow).isEmpty());
     EXPECT_EQ(m_tty->exchange(CMD_MEASURE, kMeasurementFrameSize).left(8), calibrated);
     EXPECT_EQ(m_unit.levels(), kSampleCalibration);
-}
-
-TEST_F(UnitSimulatorTest, LevelsDriftSlowlyWithinAPlausibleBand) {
-    constexpr int kSamples = 60;
-    constexpr int kMaxStep = 5;
-    m_unit.setLevels({kDriftCeiling - 5, kDriftFloor + 5, 2000, kDriftCeiling});
-    m_unit.setDrifting(true);
-    LineWords previous = m_unit.levels();
-    bool moved = false;
-    for (int sample = 0; sample < kSamples; ++sample) {
-        ASSERT_TRUE(m_tty->send(CMD_MEASURE));
-        const QByteArray frame = m_tty->read(kMeasurementFrameSize);
-        ASSERT_EQ(frame.size(), static_cast<qsizetype>(kMeasurementFrameSize));
-        const MeasurementFrame decoded =
-            decodeMeasurementFrame(reinterpret_cast<const std::uint8_t*>(frame.data()));
-        ASSERT_TRUE(decoded.checksumMatches());
-        for (int line = 0; line < kLineCount; ++line) {
-            SCOPED_TRACE(line);
-            EXPECT_LE(std::abs(decoded.level[line] - previous[line]), kMaxStep);
-            EXPECT_GE(decoded.level[line], kDriftFloor);
-            EXPECT_LE(decoded.level[line], kDriftCeiling);
-            moved = moved || decoded.level[line] != previous[line];
-        }
-        previous = decoded.level;
-    }
-    EXPECT_TRUE(moved);
-    EXPECT_EQ(m_unit.levels(), previous);
 }
 
 TEST_F(UnitSimulatorTest, UnplugTakesTheLineAwayAndReplugBringsANewOne) {
@@ -541,53 +332,6 @@ protected:
 
 class RandomFaultsTest : public FaultLine, public ::testing::Test {};
 
-struct Outcome {
-    FaultKind fault;
-    QByteArray inTime;
-    QByteArray late;
-    bool pulled;
-    bool operator==(const Outcome& other) const {
-        return fault == other.fault && inTime == other.inTime && late == other.late && pulled == other.pulled;
-    }
-};
-
-std::vector<Outcome> outcomes(const std::vector<ExchangeRecord>& records) {
-    std::vector<Outcome> result;
-    for (const ExchangeRecord& record : records) {
-        result.push_back({record.fault, record.inTime, record.late, record.pulled});
-    }
-    return result;
-}
-
-class RandomFaultsRun : public FaultLine {
-public:
-    std::vector<Outcome> run(std::uint64_t seed) {
-        constexpr int kRounds = 4;
-        constexpr double kHalf = 0.5;
-        start(kHalf, seed);
-        for (int round = 0; round < kRounds; ++round) {
-            for (const std::uint8_t command : {CMD_HELLO, CMD_READ_SETTINGS, CMD_MEASURE, CMD_LEVEL}) {
-                exchange(command);
-            }
-        }
-        return outcomes(m_unit.exchanges());
-    }
-};
-
-TEST(RandomFaults, TheSameSeedBringsTheSameFaults) {
-    constexpr std::uint64_t kSeed = 7'000'001;
-    const std::vector<Outcome> first = RandomFaultsRun().run(kSeed);
-    const std::vector<Outcome> second = RandomFaultsRun().run(kSeed);
-    const std::vector<Outcome> other = RandomFaultsRun().run(kSeed + 1);
-    ASSERT_EQ(first.size(), 16u);
-    EXPECT_TRUE(first == second);
-    EXPECT_FALSE(first == other);
-    EXPECT_TRUE(
-        std::any_of(first.begin(), first.end(), [](const Outcome& o) { return o.fault != FaultKind::None; }));
-    EXPECT_TRUE(
-        std::any_of(first.begin(), first.end(), [](const Outcome& o) { return o.fault == FaultKind::None; }));
-}
-
 TEST(RandomFaults, ADrawnSeedIsReported) {
     UnitSimulator unit;
     RandomFaults random;
@@ -696,12 +440,9 @@ TEST_F(RandomFaultsTest, APulledWriteLeavesTheSettingsAndComesBackUnderANewName)
     const UnitSettings before = m_unit.settings();
     UnitSettings written = before;
     written.range = {1, 2, 3, 4};
-    std::array<std::uint8_t, kSettingsBlockSize> block{};
-    encodeSettingsBlock(written, block.data());
     const QString nameBefore = m_unit.portName();
 
-    const Seen line = exchange(CMD_WRITE_SETTINGS,
-                               QByteArray(reinterpret_cast<const char*>(block.data()), kSettingsBlockSize));
+    const Seen line = exchange(CMD_WRITE_SETTINGS, settingsBlock(written));
 
     EXPECT_TRUE(line.inTime.isEmpty());
     const std::vector<ExchangeRecord> records = m_unit.exchanges();
@@ -734,32 +475,6 @@ TEST_F(RandomFaultsTest, APulledLineComesBackUnderANewNameThoughNobodyHoldsTheOl
         }
     }
     FAIL() << "no pulled line in " << kMaxExchanges << " exchanges";
-}
-
-TEST_F(RandomFaultsTest, ScriptedRepliesNeverGetAFault) {
-    start(1.0, 5);
-    const QByteArray scripted = hex("0102030405060708090a");
-    for (int i = 0; i < 10; ++i) {
-        m_unit.scriptReply(CMD_MEASURE, scripted);
-        const Seen line = exchange(CMD_MEASURE);
-        EXPECT_EQ(line.inTime, scripted);
-        EXPECT_TRUE(line.late.isEmpty());
-    }
-    for (const ExchangeRecord& record : m_unit.exchanges()) {
-        EXPECT_TRUE(record.scripted);
-        EXPECT_EQ(record.fault, FaultKind::None);
-        EXPECT_EQ(record.inTime, scripted);
-    }
-}
-
-TEST_F(RandomFaultsTest, WithoutAProbabilityNothingGoesWrong) {
-    start(0.0, 9);
-    for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(exchange(CMD_LEVEL).inTime, hex("07ff"));
-    }
-    for (const ExchangeRecord& record : m_unit.exchanges()) {
-        EXPECT_EQ(record.fault, FaultKind::None);
-    }
 }
 
 }  // namespace
