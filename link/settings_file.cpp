@@ -18,6 +18,7 @@ const QString kFormatKey = QStringLiteral("format");
 const QString kVersionKey = QStringLiteral("version");
 const QString kLinesKey = QStringLiteral("lines");
 const QString kCalibrationKey = QStringLiteral("calibration");
+const QString kBackupKey = QStringLiteral("backup");
 
 // A calibration value is whatever word the unit reported.
 constexpr int kMaxWord = 0xFFFF;
@@ -219,8 +220,7 @@ UnitSettings clampedToEditableRange(UnitSettings settings) {
     return settings;
 }
 
-QByteArray serializeSettingsFile(const SettingsFile& file) {
-    const UnitSettings& settings = file.settings;
+QJsonObject settingsJson(const UnitSettings& settings) {
     QJsonArray lines;
     for (int index = 0; index < kLineCount; ++index) {
         lines.append(QJsonObject{
@@ -229,14 +229,21 @@ QByteArray serializeSettingsFile(const SettingsFile& file) {
             {settingsFieldName(SettingsField::ShortCircuit), settings.shortCircuit[index]},
         });
     }
-    QJsonObject root{
-        {kFormatKey, kSettingsFileFormat},
-        {kVersionKey, kSettingsFileVersion},
+    return QJsonObject{
         {kLinesKey, lines},
         {settingsFieldName(SettingsField::FrequencyCode), settings.frequencyCode},
         {settingsFieldName(SettingsField::IntervalMinutes), settings.intervalMinutes},
         {settingsFieldName(SettingsField::ControlDisabled), settings.controlDisabled},
     };
+}
+
+QByteArray serializeSettingsFile(const SettingsFile& file) {
+    QJsonObject root = settingsJson(file.settings);
+    root.insert(kFormatKey, kSettingsFileFormat);
+    root.insert(kVersionKey, kSettingsFileVersion);
+    if (file.backup) {
+        root.insert(kBackupKey, *file.backup);
+    }
     if (file.calibration) {
         QJsonArray calibration;
         for (const std::uint16_t value : *file.calibration) {
@@ -269,7 +276,7 @@ SettingsFileParse parseSettingsFile(const QByteArray& bytes) {
     // A file of another format or version may well have other fields: say that first.
     if (!readHeader(root, error) ||
         !hasExactKeys(root, {kFormatKey, kVersionKey, kLinesKey, frequencyKey, intervalKey, controlKey},
-                      {kCalibrationKey}, QString(), error)) {
+                      {kCalibrationKey, kBackupKey}, QString(), error)) {
         return failure(error);
     }
     SettingsFile file;
@@ -301,6 +308,14 @@ SettingsFileParse parseSettingsFile(const QByteArray& bytes) {
             return failure(error);
         }
         file.calibration = calibration;
+    }
+    if (root.contains(kBackupKey)) {
+        const QJsonValue backup = root.value(kBackupKey);
+        if (!backup.isObject()) {
+            return failure(
+                QStringLiteral("\"%1\" must be an object, not %2").arg(kBackupKey, describe(backup)));
+        }
+        file.backup = backup.toObject();
     }
     return {file, QString()};
 }

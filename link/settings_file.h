@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <optional>
 
@@ -23,6 +24,9 @@ struct SettingsFile {
     UnitSettings settings;
     // What the unit reported when the file was read from it. Informational: never written to a unit.
     std::optional<LineWords> calibration;
+    // In a backup taken before a write: when, on which port, what the unit held (its raw words) and
+    // what was about to be written. Informational: never written to a unit, kept as it stands.
+    std::optional<QJsonObject> backup;
 };
 
 enum class SettingsField {
@@ -43,6 +47,9 @@ QString settingsFieldPath(SettingsField field, int line = 0);
 
 // The settings as the window's fields can hold them: words within 0..4096, the frequency within 2..100.
 UnitSettings clampedToEditableRange(UnitSettings settings);
+
+// The settings as the file holds them: "lines", "frequencyCode", "intervalMinutes", "controlDisabled".
+QJsonObject settingsJson(const UnitSettings& settings);
 
 QByteArray serializeSettingsFile(const SettingsFile& file);
 

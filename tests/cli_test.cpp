@@ -347,6 +347,28 @@ TEST_F(CliTest, WriteSendsTheBlockAndChecksTheUnitKeptIt) {
     EXPECT_EQ(receivedOnce(expected.size()), expected);
 }
 
+// What the unit held is kept before the write replaces it, where the window keeps its backups too.
+TEST_F(CliTest, WriteBacksUpWhatTheUnitHeld) {
+    const UnitSettings before = unit.settings();
+    const QDir backups(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/zorvik-configurator/backups");
+    const QStringList earlier = backups.entryList(QDir::Files);
+
+    const CliResult result = runCli(
+        onUnit({"write", writeFile("unit.json", serializeSettingsFile({otherSettings(), std::nullopt}))}));
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+
+    QStringList added = backups.entryList(QDir::Files);
+    for (const QString& name : earlier) {
+        added.removeAll(name);
+    }
+    ASSERT_EQ(added.size(), 1);
+    const SettingsFileParse parsed = readSettingsFile(backups.filePath(added[0]));
+    ASSERT_TRUE(parsed.file) << parsed.error.toStdString();
+    EXPECT_EQ(parsed.file->settings, before);
+    ASSERT_TRUE(parsed.file->backup);
+    EXPECT_EQ(parsed.file->backup->value("port").toString(), unit.portName());
+}
+
 TEST_F(CliTest, WriteTakesTheFileFromStdin) {
     CliProcess cli(onUnit({"write", "-"}));
     cli.process().write(serializeSettingsFile({otherSettings(), std::nullopt}));

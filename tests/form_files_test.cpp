@@ -1,6 +1,9 @@
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
 #include <QSlider>
 #include <QTemporaryDir>
 
@@ -25,6 +28,7 @@ protected:
         } else {
             options.ports = [this] { return QStringList{unit.portName()}; };
         }
+        options.backupsFolder = backupsFolder();
         options.chooseFile = [this](QWidget*, FileChoice choice) {
             choices.push_back(choice);
             return m_chosen;
@@ -33,10 +37,13 @@ protected:
     }
 
     void answerDialogsWith(const QString& fileName) { m_chosen = m_dir.filePath(fileName); }
+    QString backupsFolder() const { return m_backups.isEmpty() ? m_dir.filePath("backups") : m_backups; }
+    QStringList backups() const { return QDir(backupsFolder()).entryList(QDir::Files, QDir::Name); }
     QString chosen() const { return m_chosen; }
 
     QTemporaryDir m_dir;
     QString m_chosen;
+    QString m_backups;
     std::vector<FileChoice> choices;
 };
 
@@ -101,6 +108,57 @@ TEST_F(FormFilesTest, ALineSettingThatDiffersNamesItsLine) {
     form->Timer1Timer();
     EXPECT_EQ(logLines().mid(1), (QStringList{"Не все настройки сохранены",
                                               "Линия2, Диапазон контроля: записано 600, в блоке 650"}));
+}
+
+// Before "Запись" sends anything, what the unit held is kept as a settings file that Ctrl+O restores.
+TEST_F(FormFilesTest, AWriteIsPrecededByABackupThatCtrlORestores) {
+    unit.setSettings(distinctSettings());
+    unit.setCalibration({2001, 2002, 2003, 2004});
+    start();
+    const QString port = unit.portName();
+    setSpinValue("SpinEdit2", 999);
+    click("Button5");
+    form->Timer1Timer();
+    ASSERT_EQ(unit.settings().range[0], 999);
+
+    const QStringList written = backups();
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_TRUE(written[0].startsWith("backup-")) << written[0].toStdString();
+    EXPECT_TRUE(written[0].endsWith("-" + QFileInfo(port).fileName() + ".json")) << written[0].toStdString();
+    QFile file(QDir(backupsFolder()).filePath(written[0]));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const SettingsFileParse parsed = parseSettingsFile(file.readAll());
+    ASSERT_TRUE(parsed.file) << parsed.error.toStdString();
+    EXPECT_EQ(parsed.file->settings, distinctSettings());
+    EXPECT_EQ(parsed.file->calibration, (LineWords{2001, 2002, 2003, 2004}));
+    ASSERT_TRUE(parsed.file->backup);
+    EXPECT_EQ(parsed.file->backup->value("port").toString(), port);
+    EXPECT_EQ(parsed.file->backup->value("written").toObject().value("lines").toArray()[0].toObject().value(
+                  "range"),
+              999);
+    EXPECT_FALSE(parsed.file->backup->value("time").toString().isEmpty());
+
+    m_chosen = file.fileName();
+    form->loadSettingsFromFile();
+    EXPECT_EQ(spinValue("SpinEdit2"), 111);
+    EXPECT_EQ(spinValue("SpinEdit1"), 17);
+    click("Button5");
+    form->Timer1Timer();
+    EXPECT_EQ(unit.settings(), distinctSettings()) << "the unit holds what it held before";
+}
+
+// A backup that cannot be saved is said once in the log; the write goes on.
+TEST_F(FormFilesTest, ABackupThatCannotBeSavedDoesNotStopTheWrite) {
+    QFile blocker(m_dir.filePath("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    m_backups = blocker.fileName() + "/backups";
+    start();
+    setSpinValue("SpinEdit2", 321);
+    click("Button5");
+    EXPECT_TRUE(logLines().last().startsWith(log_texts::kRecordingError.arg(QString())))
+        << logLines().last().toStdString();
+    form->Timer1Timer();
+    EXPECT_EQ(unit.settings().range[0], 321);
 }
 
 TEST_F(FormFilesTest, SavesTheSettingsShown) {

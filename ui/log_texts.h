@@ -28,6 +28,8 @@ inline const QString kSettingsFileError = QStringLiteral("Ошибка файл�
 inline const QString kFileNotLoadedDuringTest = QStringLiteral("идёт тест, сначала снимите ТЕСТ");
 inline const QString kFileNotLoadedDuringWrite = QStringLiteral("настройки ещё записываются");
 inline const QString kFileNotSavedBeforeRead = QStringLiteral("настройки ещё не прочитаны");
+// A test recording or a settings backup could not be written.
+inline const QString kRecordingError = QStringLiteral("Ошибка записи теста: %1");
 inline const QString kChartSaved = QStringLiteral("График сохранён: %1");
 inline const QString kChartSaveError = QStringLiteral("Ошибка сохранения графика: %1");
 

@@ -30,6 +30,8 @@ struct FormOptions {
     zorvik::TransportFactory transports;
     // Replaces the standard file dialogs (tests).
     FileChooser chooseFile;
+    // Where settings are backed up before each write; the user's data folder when empty.
+    QString backupsFolder;
 };
 
 // The configurator's one window. Handlers are named after their control and event; each exchange with
@@ -85,6 +87,7 @@ private:
     void setSettingsFieldsVisible(bool visible);
 
     void reportWriteCheck(const zorvik::WriteCheck& check);
+    void backUpHeldSettings(const zorvik::UnitSettings& toWrite);
     void showSettingsFields(const zorvik::UnitSettings& settings);
     QString chooseFile(FileChoice choice);
     void saveChart(TrendChart* chart, FileChoice choice);
@@ -114,7 +117,7 @@ private:
     // "Запись" may only send values that came from the unit, never the blanked fields.
     bool m_settingsLoaded = false;
     // What the last accepted read found in the unit.
-    std::optional<zorvik::UnitSettings> m_heldByUnit;
+    std::optional<zorvik::SettingsReply> m_heldByUnit;
     // A write that went out and waits for its re-read: what was sent, and whether all of it went out.
     struct PendingWrite {
         zorvik::UnitSettings written;

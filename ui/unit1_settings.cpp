@@ -2,7 +2,9 @@
 #include <QTimer>
 #include <utility>
 
+#include "data_folders.h"
 #include "log_texts.h"
+#include "settings_backup.h"
 #include "settings_diff.h"
 #include "settings_file.h"
 #include "unit1.h"
@@ -77,7 +79,7 @@ void TForm1::showSettings(const SettingsReply& reply, SettingsRead kind) {
     if (kind == SettingsRead::First) {
         CheckBox2->setChecked(reply.settings.controlDisabled);
     }
-    m_heldByUnit = reply.settings;
+    m_heldByUnit = reply;
     m_settingsLoaded = true;
     Button5->setEnabled(true);
 }
@@ -140,6 +142,7 @@ void TForm1::Button5Click() {
     setSettingsFieldsVisible(false);
     Button5->setEnabled(false);
     const UnitSettings written = settingsFromFields();
+    backUpHeldSettings(written);
     const SettingsWrite sent = m_unit.writeSettings(written);
     m_pendingWrite = PendingWrite{written, sent.whole()};
     Timer1->start();
@@ -153,7 +156,22 @@ void TForm1::Timer1Timer() {
     Timer1->stop();
     const std::optional<PendingWrite> write = std::exchange(m_pendingWrite, std::nullopt);
     if (write) {
-        reportWriteCheck(checkWrite(write->written, m_heldByUnit));
+        reportWriteCheck(
+            checkWrite(write->written, m_heldByUnit ? std::optional(m_heldByUnit->settings) : std::nullopt));
+    }
+}
+
+// What the unit held is kept before it is overwritten; a backup that fails never stops the write.
+void TForm1::backUpHeldSettings(const UnitSettings& toWrite) {
+    if (!m_heldByUnit) {
+        return;
+    }
+    const QString folder =
+        m_options.backupsFolder.isEmpty() ? defaultBackupsFolder() : m_options.backupsFolder;
+    const BackupResult backup =
+        saveSettingsBackup(folder, QDateTime::currentDateTime(), m_unit.port(), *m_heldByUnit, toWrite);
+    if (!backup.error.isEmpty()) {
+        log(log_texts::kRecordingError.arg(backup.error));
     }
 }
 

@@ -1,8 +1,12 @@
 #include "settings_commands.h"
 
+#include <QDateTime>
+
 #include "console.h"
+#include "data_folders.h"
 #include "messages.h"
 #include "pauses.h"
+#include "settings_backup.h"
 #include "settings_diff.h"
 #include "settings_file.h"
 #include "settings_file_reader.h"
@@ -75,9 +79,16 @@ ExitCode runWrite(const CliOptions& options) {
         return ExitCode::UnitNotFound;
     }
     bool lost = false;
-    // Only a unit that answers a read is written to.
-    if (!session.readAccepted(lost)) {
+    // Only a unit that answers a read is written to, and what it held is kept first.
+    const std::optional<SettingsReply> before = session.readAccepted(lost);
+    if (!before) {
         return lost ? ExitCode::UnitNotFound : ExitCode::BadReply;
+    }
+    const BackupResult backup = saveSettingsBackup(defaultBackupsFolder(), QDateTime::currentDateTime(),
+                                                   session.port(), *before, settings);
+    if (!backup.error.isEmpty()) {
+        printError(QStringLiteral("cannot back up the unit's settings (%1); writing all the same")
+                       .arg(backup.error));
     }
     if (!session.unit().writeSettings(settings).whole()) {
         printError(lostUnitText(session.port(), QStringLiteral("while sending the settings")));

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// Where the program keeps what it writes by itself, shared by the window and zorvik-cli: the user's data
+// folder for the configurator ($XDG_DATA_HOME/zorvik-configurator, ~/.local/share/... by default).
+namespace zorvik {
+
+QString dataFolder();
+// A recording per continuous test.
+QString defaultRecordingsFolder();
+// A settings file per write, with what the unit held before it.
+QString defaultBackupsFolder();
+
+}  // namespace zorvik

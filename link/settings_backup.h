@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include "protocol.h"
+
+namespace zorvik {
+
+struct BackupResult {
+    // The file written; empty when it could not be.
+    QString path;
+    // Why not, naming the file or the folder.
+    QString error;
+};
+
+// Saves what the unit held at the last accepted read, before a write replaces it, as a settings file
+// in `folder` named by the time and the port. Its settings are the unit's as the window can hold them
+// (so opening the file restores them); its "backup" part keeps the time, the port, the unit's raw
+// words and what was about to be written. The file is written whole or not at all.
+BackupResult saveSettingsBackup(const QString& folder, const QDateTime& time, const QString& port,
+                                const SettingsReply& held, const UnitSettings& toWrite);
+
+}  // namespace zorvik
