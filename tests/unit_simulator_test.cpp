@@ -291,7 +291,7 @@ TEST_F(UnitSimulatorTest, DropsABlockThatStopsHalfway) {
     ASSERT_TRUE(m_tty->send(CMD_WRITE_SETTINGS));
     ASSERT_TRUE(m_tty->send(QByteArray(10, '\x01')));
     EXPECT_TRUE(m_tty->read(1, kBlockTimeout + 100ms).isEmpty());
-    EXPECT_EQ(m_tty->exchange(CMD_HELLO, 1), hex("58"));
+    EXPECT_EQ(m_tty->exchange(CMD_HELLO, kHelloReplySize), hex("58"));
     EXPECT_EQ(m_unit.settings(), sampleSettings());
 }
 
@@ -360,7 +360,7 @@ TEST_F(UnitSimulatorTest, ScriptedRepliesComeFirstInOrderAndBeatFaults) {
     EXPECT_EQ(m_tty->exchange(CMD_HELLO, 1), hex("03"));
     EXPECT_EQ(m_tty->exchange(CMD_HELLO, 0), QByteArray());
     m_unit.setFaults({});
-    EXPECT_EQ(m_tty->exchange(CMD_HELLO, 1), hex("58"));
+    EXPECT_EQ(m_tty->exchange(CMD_HELLO, kHelloReplySize), hex("58"));
 }
 
 TEST_F(UnitSimulatorTest, RecordsEveryByteWithItsArrivalTime) {
@@ -455,7 +455,7 @@ TEST_F(UnitSimulatorTest, UnplugTakesTheLineAwayAndReplugBringsANewOne) {
     // The greeting that was on its way when the cable came out is lost with it.
     EXPECT_TRUE(fresh.read(1, 100ms).isEmpty());
     m_unit.setFaults({});
-    EXPECT_EQ(fresh.exchange(CMD_HELLO, 1), hex("58"));
+    EXPECT_EQ(fresh.exchange(CMD_HELLO, kHelloReplySize), hex("58"));
     const QByteArray reply = fresh.exchange(CMD_READ_SETTINGS, kSettingsReplySize);
     ASSERT_EQ(reply.size(), static_cast<qsizetype>(kSettingsReplySize));
     EXPECT_EQ(decodeSettingsReply(reinterpret_cast<const std::uint8_t*>(reply.data())).settings,
@@ -474,8 +474,8 @@ TEST_F(UnitSimulatorTest, StopsAndStartsAgain) {
     ASSERT_TRUE(m_unit.start());
     Tty again(m_unit.portName());
     ASSERT_TRUE(again.isOpen());
-    EXPECT_EQ(again.exchange(CMD_HELLO, 1), hex("58"));
-    EXPECT_EQ(again.exchange(CMD_LEVEL, 2), hex("0812"));
+    EXPECT_EQ(again.exchange(CMD_HELLO, kHelloReplySize), hex("58"));
+    EXPECT_EQ(again.exchange(CMD_LEVEL, kLevelReplySize), hex("0812"));
 }
 
 TEST_F(UnitSimulatorTest, KeepsAnsweringAfterTheConfiguratorClosesItsSide) {
@@ -483,7 +483,7 @@ TEST_F(UnitSimulatorTest, KeepsAnsweringAfterTheConfiguratorClosesItsSide) {
     m_tty.reset();
     Tty reopened(name);
     ASSERT_TRUE(reopened.isOpen());
-    EXPECT_EQ(reopened.exchange(CMD_HELLO, 1), hex("58"));
+    EXPECT_EQ(reopened.exchange(CMD_HELLO, kHelloReplySize), hex("58"));
 }
 
 }  // namespace
