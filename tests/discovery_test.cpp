@@ -79,7 +79,7 @@ TEST_F(DiscoveryTest, GreetsEachPortInTurnAndStopsAtTheUnit) {
 
 TEST_F(DiscoveryTest, AGreetingAnsweredAfterTheTimeOutIsNoUnit) {
     sim::Faults late;
-    late.helloDelay = 200ms;
+    late.helloDelay = 2 * kHelloWait;
     auto unit = startUnit(late);
 
     const ScanResult result = scan({unit->portName()});
@@ -151,15 +151,15 @@ TEST(CandidatePorts, UsbAdaptersFirstThenNaturalOrder) {
     }
 }
 
-TEST(CandidatePorts, AtMostFortyNine) {
+TEST(CandidatePorts, AtMostTheLimit) {
     QList<SystemPort> ports;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < kMaxCandidatePorts + 11; ++i) {
         ports.append({QStringLiteral("/dev/ttyS%1").arg(i), false});
     }
     const QStringList names = orderCandidatePorts(ports);
-    ASSERT_EQ(names.size(), 49);
+    ASSERT_EQ(names.size(), kMaxCandidatePorts);
     EXPECT_EQ(names.first(), "/dev/ttyS0");
-    EXPECT_EQ(names.last(), "/dev/ttyS48");
+    EXPECT_EQ(names.last(), QStringLiteral("/dev/ttyS%1").arg(kMaxCandidatePorts - 1));
 }
 
 // A device folder as a machine with virtual serial ports has it: links to pseudo-terminals beside

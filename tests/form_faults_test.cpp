@@ -1,6 +1,7 @@
 #include <QCheckBox>
 
 #include "form_fixture.h"
+#include "log_texts.h"
 #include "protocol.h"
 #include "serial_link.h"
 #include "trend_chart.h"
@@ -10,8 +11,6 @@ using namespace std::chrono_literals;
 
 // Cases the soak against a faulty unit turned up, each kept as the smallest exchange that shows it.
 namespace {
-
-const QString kFound = QStringLiteral("Найдено Устройство");
 
 QByteArray hex(const char* text) {
     return QByteArray::fromHex(text);
@@ -37,7 +36,7 @@ TEST_F(FormFaultsTest, AFrameWithAStrayByteBeforeItIsNoMeasurement) {
 
     form->Timer3Timer();
 
-    EXPECT_EQ(logLines().last(), "Ошибка приема USB");
+    EXPECT_EQ(logLines().last(), log_texts::kReceiveError);
     EXPECT_EQ(shown(), (std::vector<int>{0, 0, 0, 0}));
     EXPECT_EQ(control<TrendChart>("Chart1")->measuredSeries().y(0), 0.0);
 }
@@ -64,7 +63,7 @@ TEST_F(FormFaultsTest, ASettingsReplyWithAStrayByteBeforeItIsAReadError) {
 
     startForm();
 
-    EXPECT_EQ(logLines(), (QStringList{kFound, "Ошибка чтения"}));
+    EXPECT_EQ(logLines(), (QStringList{log_texts::kFound, log_texts::kReadError}));
     EXPECT_FALSE(enabled("Button5"));
     EXPECT_EQ(spinValue("SpinEdit1"), 0);
 }
@@ -77,7 +76,7 @@ TEST_F(FormFaultsTest, ARejectedReadAgainTakesBackTheWrite) {
 
     unit.scriptReply(CMD_READ_SETTINGS, settingsReplyBytes(unit.settings()).left(20));
     click("Button7");
-    EXPECT_EQ(logLines().last(), "Ошибка чтения");
+    EXPECT_EQ(logLines().last(), log_texts::kReadError);
     EXPECT_FALSE(enabled("Button5"));
     test->setChecked(false);
     form->Timer3Timer();
@@ -88,7 +87,7 @@ TEST_F(FormFaultsTest, ARejectedReadAgainTakesBackTheWrite) {
 
     unit.scriptReply(CMD_READ_SETTINGS, settingsReplyBytes(unit.settings(), {}, 3));
     click("Button7");
-    EXPECT_EQ(logLines().mid(logLines().size() - 2), (QStringList{"3", "Ошибка контрольной суммы"}));
+    EXPECT_EQ(logLines().mid(logLines().size() - 2), (QStringList{"3", log_texts::kSettingsChecksumError}));
     EXPECT_FALSE(enabled("Button5"));
     form->Timer3Timer();
     EXPECT_FALSE(enabled("Button5"));

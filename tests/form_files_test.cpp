@@ -18,6 +18,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// How the window names line 2's range in the log.
+const QString kLine2Range = QStringLiteral("Линия2, Диапазон контроля");
+
 // A window whose file dialogs answer at once with a name in a scratch folder.
 class FormFilesTest : public FormFixture {
 protected:
@@ -63,7 +66,7 @@ TEST_F(FormFilesTest, AWriteTheUnitKeptIsVerified) {
     setSpinValue("SpinEdit2", 777);
     click("Button5");
     form->Timer1Timer();
-    EXPECT_EQ(logLines(), (QStringList{"Найдено Устройство", "Настройки проверены"}));
+    EXPECT_EQ(logLines(), (QStringList{log_texts::kFound, log_texts::kSettingsVerified}));
     EXPECT_EQ(unit.settings().range[0], 777);
 }
 
@@ -77,25 +80,28 @@ TEST_F(FormFilesTest, AWriteTheUnitDidNotKeepIsNamedFieldByField) {
     setSpinValue("SpinEdit7", 1234);
     click("Button5");
     form->Timer1Timer();
-    EXPECT_EQ(logLines(), (QStringList{"Найдено Устройство", "Не все настройки сохранены",
-                                       QStringLiteral("Интервал измерения (Мин): записано %1, в блоке %2")
-                                           .arg(heldInterval + 4)
-                                           .arg(heldInterval)}));
+    EXPECT_EQ(logLines(),
+              (QStringList{log_texts::kFound, log_texts::kSettingsNotKept,
+                           log_texts::kSettingDifference.arg(QStringLiteral("Интервал измерения (Мин)"))
+                               .arg(heldInterval + 4)
+                               .arg(heldInterval)}));
     EXPECT_EQ(unit.settings().shortCircuit[1], 1234) << "the rest was kept";
 }
 
-// The field showed the unit's 5000 as 4096 and 4096 went out; a unit still holding 5000 ignored the write.
+// The field showed the unit's 5000 clamped to its maximum and that went out; a unit still holding 5000
+// ignored the write.
 TEST_F(FormFilesTest, AValueTheWindowClampedIsComparedRaw) {
     start();
-    setSpinValue("SpinEdit5", 4096);
+    setSpinValue("SpinEdit5", kMaxSettingValue);
     UnitSettings held = unit.settings();
     held.range[1] = 5000;
     // Scripted after the first read, so it answers the re-read.
     unit.scriptReply(CMD_READ_SETTINGS, settingsReplyBytes(held));
     click("Button5");
     form->Timer1Timer();
-    EXPECT_EQ(logLines().mid(1), (QStringList{"Не все настройки сохранены",
-                                              "Линия2, Диапазон контроля: записано 4096, в блоке 5000"}));
+    EXPECT_EQ(logLines().mid(1),
+              (QStringList{log_texts::kSettingsNotKept,
+                           log_texts::kSettingDifference.arg(kLine2Range).arg(kMaxSettingValue).arg(5000)}));
 }
 
 TEST_F(FormFilesTest, ALineSettingThatDiffersNamesItsLine) {
@@ -106,8 +112,9 @@ TEST_F(FormFilesTest, ALineSettingThatDiffersNamesItsLine) {
     unit.scriptReply(CMD_READ_SETTINGS, settingsReplyBytes(held));
     click("Button5");
     form->Timer1Timer();
-    EXPECT_EQ(logLines().mid(1), (QStringList{"Не все настройки сохранены",
-                                              "Линия2, Диапазон контроля: записано 600, в блоке 650"}));
+    EXPECT_EQ(logLines().mid(1),
+              (QStringList{log_texts::kSettingsNotKept,
+                           log_texts::kSettingDifference.arg(kLine2Range).arg(600).arg(650)}));
 }
 
 // Before "Запись" sends anything, what the unit held is kept as a settings file that Ctrl+O restores.
@@ -170,7 +177,7 @@ TEST_F(FormFilesTest, SavesTheSettingsShown) {
     form->saveSettingsToFile();
 
     EXPECT_EQ(choices, std::vector<FileChoice>{FileChoice::SaveSettings});
-    EXPECT_EQ(logLines().last(), "Настройки сохранены: unit.json");
+    EXPECT_EQ(logLines().last(), log_texts::kSettingsSaved.arg("unit.json"));
     QFile file(chosen());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const SettingsFileParse parsed = parseSettingsFile(file.readAll());
@@ -184,7 +191,7 @@ TEST_F(FormFilesTest, SavingBeforeAReadSaysThereIsNothingToSave) {
     answerDialogsWith(QStringLiteral("unit.json"));
     form->saveSettingsToFile();
     EXPECT_TRUE(choices.empty());
-    EXPECT_TRUE(logLines().last().startsWith("Ошибка файла настроек: "));
+    EXPECT_TRUE(logLines().last().startsWith(log_texts::kSettingsFileError.arg(QString())));
     EXPECT_FALSE(QFile::exists(chosen()));
 }
 
@@ -198,7 +205,7 @@ TEST_F(FormFilesTest, LoadsAFileIntoTheFieldsWithoutWriting) {
 
     form->loadSettingsFromFile();
 
-    EXPECT_EQ(logLines().last(), "Настройки загружены: saved.json");
+    EXPECT_EQ(logLines().last(), log_texts::kSettingsLoaded.arg("saved.json"));
     EXPECT_EQ(spinValue("SpinEdit1"), 17);
     EXPECT_EQ(spinValue("SpinEdit2"), 111);
     EXPECT_EQ(spinValue("SpinEdit4"), 3001);
@@ -217,14 +224,15 @@ TEST_F(FormFilesTest, ABadFileChangesNothing) {
     QFile file(chosen());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     QByteArray bytes = serializeSettingsFile({distinctSettings(), std::nullopt});
-    bytes.replace("111", "4097");
+    const QByteArray beyondTheFields = QByteArray::number(kMaxSettingValue + 1);
+    bytes.replace("111", beyondTheFields);
     file.write(bytes);
     file.close();
 
     form->loadSettingsFromFile();
 
-    EXPECT_TRUE(logLines().last().startsWith("Ошибка файла настроек: "));
-    EXPECT_TRUE(logLines().last().contains("4097"));
+    EXPECT_TRUE(logLines().last().startsWith(log_texts::kSettingsFileError.arg(QString())));
+    EXPECT_TRUE(logLines().last().contains(QString::fromLatin1(beyondTheFields)));
     EXPECT_EQ(spinValue("SpinEdit2"), before);
 }
 
@@ -298,7 +306,7 @@ TEST_F(FormFilesTest, ExportsAChartsWholeHistoryAfterAClear) {
 
     emit control<TrendChart>("Chart1")->saveCsvRequested();
 
-    EXPECT_EQ(logLines().last(), "График сохранён: line1.csv");
+    EXPECT_EQ(logLines().last(), log_texts::kChartSaved.arg("line1.csv"));
     QFile file(chosen());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("sample,measured,calibration\n3,1500,2001\n4,1500,2001\n"));
@@ -314,7 +322,7 @@ TEST_F(FormFilesTest, ExportsAChartAsDrawn) {
     start();
     answerDialogsWith(QStringLiteral("line3.png"));
     emit control<TrendChart>("Chart3")->savePngRequested();
-    EXPECT_EQ(logLines().last(), "График сохранён: line3.png");
+    EXPECT_EQ(logLines().last(), log_texts::kChartSaved.arg("line3.png"));
     const QImage image(chosen());
     EXPECT_EQ(image.size(), QSize(280, 237));
 }
@@ -323,7 +331,7 @@ TEST_F(FormFilesTest, AFailedExportIsReported) {
     start();
     m_chosen = m_dir.filePath(QStringLiteral("no-such-folder/line.csv"));
     emit control<TrendChart>("Chart1")->saveCsvRequested();
-    EXPECT_TRUE(logLines().last().startsWith("Ошибка сохранения графика: "));
+    EXPECT_TRUE(logLines().last().startsWith(log_texts::kChartSaveError.arg(QString())));
 }
 
 }  // namespace

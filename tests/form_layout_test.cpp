@@ -21,15 +21,18 @@
 
 #include "form_font.h"
 #include "panel.h"
+#include "protocol.h"
+#include "settings_file.h"
 #include "spin_edit.h"
 #include "track_bar.h"
 #include "trend_chart.h"
 #include "ui_Unit1.h"
 
+using namespace zorvik;
+
 namespace {
 
 constexpr int kFormPixelSize = 11;
-constexpr int kFieldMax = 4096;
 const QColor kBlue(0x00, 0x00, 0xff);
 const QColor kRed(0xff, 0x00, 0x00);
 
@@ -49,7 +52,9 @@ struct ControlRow {
     const char* className;
     QRect geometry;  // relative to the parent
     const char* parent;
-    const char* text;  // nullptr for the fields that show a number
+    // nullptr for the fields that show a number, and for Memo1: its first line is a log text, held by
+    // log_texts_test.
+    const char* text;
     const char* toolTip;
     int pixelSize;
     bool hidden;
@@ -63,7 +68,7 @@ const ControlRow kControls[] = {
     {"Button1", "QPushButton", {8, 16, 89, 25}, "Form1", "Чтение", "", 11, false, true},
     {"Button5", "QPushButton", {128, 16, 75, 25}, "Form1", "Запись", "", 11, false, false},
     {"Label15", "QLabel", {37, 47, 37, 13}, "Form1", "Чтение", "", 11, false, true},
-    {"Memo1", "QPlainTextEdit", {8, 88, 201, 89}, "Form1", "Нажмите на кнопку Чтение", "", 11, false, true},
+    {"Memo1", "QPlainTextEdit", {8, 88, 201, 89}, "Form1", nullptr, "", 11, false, true},
     {"Label1", "QLabel", {8, 183, 163, 16}, "Form1", "Интервал измерения (Мин)", "", 13, false, true},
     {"SpinEdit1", "SpinEdit", {37, 205, 121, 22}, "Form1", nullptr, "", 11, true, true},
     {"Label2", "QLabel", {48, 239, 109, 16}, "Form1", "Частота контроля ", "", 13, false, true},
@@ -152,13 +157,20 @@ struct SpinRow {
 
 // clang-format off
 const SpinRow kSpinEdits[] = {
-    {"SpinEdit1", 0, kFieldMax, true, {}},   {"SpinEdit2", 0, kFieldMax, true, {}},
-    {"SpinEdit3", 0, kFieldMax, true, {}},   {"SpinEdit4", 0, kFieldMax, true, {}},
-    {"SpinEdit5", 0, kFieldMax, true, {}},   {"SpinEdit6", 0, kFieldMax, true, {}},
-    {"SpinEdit7", 0, kFieldMax, true, {}},   {"SpinEdit8", 0, kFieldMax, true, {}},
-    {"SpinEdit9", 0, kFieldMax, true, {}},   {"SpinEdit10", 0, kFieldMax, true, {}},
-    {"SpinEdit11", 0, kFieldMax, true, {}},  {"SpinEdit12", 0, kFieldMax, true, {}},
-    {"SpinEdit13", 0, kFieldMax, true, {}},  {"SpinEdit14", 0, kFieldMax, true, {}},
+    {"SpinEdit1", kMinSettingValue, kMaxSettingValue, true, {}},
+    {"SpinEdit2", kMinSettingValue, kMaxSettingValue, true, {}},
+    {"SpinEdit3", kMinSettingValue, kMaxSettingValue, true, {}},
+    {"SpinEdit4", kMinSettingValue, kMaxSettingValue, true, {}},
+    {"SpinEdit5", kMinSettingValue, kMaxSettingValue, true, {}},
+    {"SpinEdit6", kMinSettingValue, kMaxSettingValue, true, {}},
+    {"SpinEdit7", kMinSettingValue, kMaxSettingValue, true, {}},
+    {"SpinEdit8", kMinSettingValue, kMaxSettingValue, true, {}},
+    {"SpinEdit9", kMinSettingValue, kMaxSettingValue, true, {}},
+    {"SpinEdit10", kMinSettingValue, kMaxSettingValue, true, {}},
+    {"SpinEdit11", kMinSettingValue, kMaxSettingValue, true, {}},
+    {"SpinEdit12", kMinSettingValue, kMaxSettingValue, true, {}},
+    {"SpinEdit13", kMinSettingValue, kMaxSettingValue, true, {}},
+    {"SpinEdit14", kMinSettingValue, kMaxSettingValue, true, {}},
     {"SpinEdit15", 0, 0, false, kBlue},      {"SpinEdit16", 0, 0, false, kBlue},
     {"SpinEdit17", 0, 0, false, kBlue},      {"SpinEdit18", 0, 0, false, kBlue},
     {"SpinEdit19", 0, 0, true, kRed},        {"SpinEdit20", 0, 0, true, kRed},
@@ -293,9 +305,9 @@ TEST_F(FormLayoutTest, FieldsClampToTheirRangeOrTakeAnyValue) {
         auto* spin = qobject_cast<SpinEdit*>(control(row.name));
         ASSERT_NE(spin, nullptr);
         spin->setValue(5000);
-        EXPECT_EQ(spin->value(), row.minValue == row.maxValue ? 5000 : kFieldMax);
+        EXPECT_EQ(spin->value(), row.minValue == row.maxValue ? 5000 : row.maxValue);
         spin->setValue(-7);
-        EXPECT_EQ(spin->value(), row.minValue == row.maxValue ? -7 : 0);
+        EXPECT_EQ(spin->value(), row.minValue == row.maxValue ? -7 : row.minValue);
     }
 }
 
@@ -331,14 +343,14 @@ TEST_F(FormLayoutTest, OtherControlsStartAsDescribed) {
     EXPECT_TRUE(m_ui.Edit1->text().isEmpty());
 
     EXPECT_EQ(m_ui.ProgressBar1->minimum(), 0);
-    EXPECT_EQ(m_ui.ProgressBar1->maximum(), 30);
+    EXPECT_EQ(m_ui.ProgressBar1->maximum(), kCalibrationSteps);
     EXPECT_EQ(m_ui.ProgressBar1->value(), 0);
     EXPECT_FALSE(m_ui.ProgressBar1->isTextVisible());
 
     EXPECT_EQ(m_ui.TrackBar1->orientation(), Qt::Horizontal);
-    EXPECT_EQ(m_ui.TrackBar1->minimum(), 2);
-    EXPECT_EQ(m_ui.TrackBar1->maximum(), 100);
-    EXPECT_EQ(m_ui.TrackBar1->value(), 2);
+    EXPECT_EQ(m_ui.TrackBar1->minimum(), kMinFrequencyCode);
+    EXPECT_EQ(m_ui.TrackBar1->maximum(), kMaxFrequencyCode);
+    EXPECT_EQ(m_ui.TrackBar1->value(), kMinFrequencyCode);
     EXPECT_FALSE(m_ui.TrackBar1->isSliderVisible());
 
     EXPECT_FALSE(m_ui.CheckBox1->isChecked());
@@ -443,11 +455,11 @@ TEST(SpinEditControl, EqualBoundsMeanNoLimit) {
 
 TEST(SpinEditControl, ValuesClampToTheRange) {
     SpinEdit spin;
-    spin.setMaxValue(kFieldMax);
+    spin.setMaxValue(kMaxSettingValue);
     EXPECT_TRUE(spin.isLimited());
     spin.setValue(5000);
-    EXPECT_EQ(spin.value(), kFieldMax);
-    EXPECT_EQ(spin.text(), "4096");
+    EXPECT_EQ(spin.value(), kMaxSettingValue);
+    EXPECT_EQ(spin.text(), QString::number(kMaxSettingValue));
     spin.setValue(-1);
     EXPECT_EQ(spin.value(), 0);
     spin.setValue(1234);
@@ -455,12 +467,12 @@ TEST(SpinEditControl, ValuesClampToTheRange) {
 
     QSpinBox* asBase = &spin;
     asBase->setValue(9999);
-    EXPECT_EQ(spin.value(), kFieldMax) << "the base class clamps to the same range";
+    EXPECT_EQ(spin.value(), kMaxSettingValue) << "the base class clamps to the same range";
     spin.setProperty("value", 5000);
-    EXPECT_EQ(spin.property("value").toInt(), kFieldMax);
+    EXPECT_EQ(spin.property("value").toInt(), kMaxSettingValue);
     spin.setProperty("MinValue", 100);
     EXPECT_EQ(spin.minValue(), 100);
-    EXPECT_EQ(spin.property("MaxValue").toInt(), kFieldMax);
+    EXPECT_EQ(spin.property("MaxValue").toInt(), kMaxSettingValue);
     spin.setValue(3);
     EXPECT_EQ(spin.value(), 100);
 }
@@ -499,21 +511,21 @@ TEST(SpinEditControl, DisabledEditorRejectsTypingButStillSteps) {
 TEST(TrackBarControl, PositionClampsToTheRange) {
     TrackBar bar;
     EXPECT_EQ(bar.orientation(), Qt::Horizontal);
-    bar.setRange(2, 100);
+    bar.setRange(kMinFrequencyCode, kMaxFrequencyCode);
     bar.setValue(0);
-    EXPECT_EQ(bar.value(), 2);
+    EXPECT_EQ(bar.value(), kMinFrequencyCode);
     bar.setValue(150);
-    EXPECT_EQ(bar.value(), 100);
+    EXPECT_EQ(bar.value(), kMaxFrequencyCode);
     bar.setValue(37);
     EXPECT_EQ(bar.value(), 37);
 }
 
 TEST(TrackBarControl, ChangeSignalFiresOnlyOnARealChange) {
     TrackBar bar;
-    bar.setRange(2, 100);
-    bar.setValue(2);
+    bar.setRange(kMinFrequencyCode, kMaxFrequencyCode);
+    bar.setValue(kMinFrequencyCode);
     QSignalSpy changes(&bar, &QSlider::valueChanged);
-    bar.setValue(2);
+    bar.setValue(kMinFrequencyCode);
     EXPECT_EQ(changes.count(), 0);
     bar.setValue(10);
     ASSERT_EQ(changes.count(), 1);
@@ -522,12 +534,12 @@ TEST(TrackBarControl, ChangeSignalFiresOnlyOnARealChange) {
     EXPECT_EQ(changes.count(), 1);
     bar.setValue(500);
     ASSERT_EQ(changes.count(), 2);
-    EXPECT_EQ(changes.at(1).at(0).toInt(), 100);
+    EXPECT_EQ(changes.at(1).at(0).toInt(), kMaxFrequencyCode);
     bar.setValue(1000);
     EXPECT_EQ(changes.count(), 2) << "a value clamped to the current position is no change";
     bar.setValue(-5);
     ASSERT_EQ(changes.count(), 3);
-    EXPECT_EQ(changes.at(2).at(0).toInt(), 2);
+    EXPECT_EQ(changes.at(2).at(0).toInt(), kMinFrequencyCode);
 }
 
 QImage renderedAt(TrackBar& bar, int position) {
@@ -549,15 +561,16 @@ bool hasSeveralColours(const QImage& image) {
 TEST(TrackBarControl, HiddenSliderLeavesNoTraceOfThePosition) {
     TrackBar bar;
     bar.resize(150, 45);
-    bar.setRange(2, 100);
+    bar.setRange(kMinFrequencyCode, kMaxFrequencyCode);
     bar.setTickPosition(QSlider::TicksBelow);
     EXPECT_TRUE(bar.isSliderVisible());
-    EXPECT_NE(renderedAt(bar, 2), renderedAt(bar, 100)) << "a drawn thumb moves";
+    EXPECT_NE(renderedAt(bar, kMinFrequencyCode), renderedAt(bar, kMaxFrequencyCode))
+        << "a drawn thumb moves";
 
     bar.setSliderVisible(false);
     EXPECT_FALSE(bar.isSliderVisible());
-    const QImage atStart = renderedAt(bar, 2);
-    EXPECT_EQ(atStart, renderedAt(bar, 100));
+    const QImage atStart = renderedAt(bar, kMinFrequencyCode);
+    EXPECT_EQ(atStart, renderedAt(bar, kMaxFrequencyCode));
     EXPECT_EQ(atStart, renderedAt(bar, 51));
     EXPECT_TRUE(hasSeveralColours(atStart)) << "the groove and ticks are still drawn";
 }

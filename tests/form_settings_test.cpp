@@ -10,13 +10,12 @@
 #include "form_fixture.h"
 #include "log_texts.h"
 #include "protocol.h"
+#include "settings_file.h"
 
 using namespace zorvik;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString kFound = QStringLiteral("Найдено Устройство");
 
 const char* const kSettingsFields[] = {"SpinEdit1",  "SpinEdit2",  "SpinEdit3", "SpinEdit4", "SpinEdit5",
                                        "SpinEdit6",  "SpinEdit7",  "SpinEdit8", "SpinEdit9", "SpinEdit10",
@@ -50,7 +49,7 @@ TEST_F(FormSettingsTest, StartWithTheUnitFillsEveryField) {
     unit.setCalibration({1001, 1002, 1003, 1004});
     startForm();
 
-    EXPECT_EQ(logLines(), QStringList{kFound});
+    EXPECT_EQ(logLines(), QStringList{log_texts::kFound});
     EXPECT_EQ(unit.receivedBytes(), QByteArray("\x55\x15"));
     const std::vector<std::pair<const char*, int>> expected{
         {"SpinEdit1", 300},  {"SpinEdit2", 101},   {"SpinEdit3", 201},   {"SpinEdit4", 301},
@@ -75,7 +74,7 @@ TEST_F(FormSettingsTest, StartWithTheUnitFillsEveryField) {
 
 TEST_F(FormSettingsTest, StartWithoutTheUnitKeepsTheFirstLine) {
     startForm(QStringList{});
-    EXPECT_EQ(logLines(), QStringList{"Нажмите на кнопку Чтение"});
+    EXPECT_EQ(logLines(), QStringList{memoAtStart()});
     EXPECT_FALSE(enabled("Button5"));
     EXPECT_TRUE(enabled("Button1"));
     expectFieldsBlankAndHidden();
@@ -87,7 +86,7 @@ TEST_F(FormSettingsTest, AShortReplyIsAReadError) {
     unit.setFaults(faults);
     startForm();
 
-    EXPECT_EQ(logLines(), (QStringList{kFound, "Ошибка чтения"}));
+    EXPECT_EQ(logLines(), (QStringList{log_texts::kFound, log_texts::kReadError}));
     ASSERT_TRUE(unit.waitForReceived(3, 1s));
     EXPECT_EQ(unit.receivedBytes(), QByteArray("\x55\x15\xFA"));
     EXPECT_TRUE(enabled("Button1"));
@@ -101,7 +100,7 @@ TEST_F(FormSettingsTest, ANonZeroStatusIsShownThenRejected) {
     unit.setFaults(faults);
     startForm();
 
-    EXPECT_EQ(logLines(), (QStringList{kFound, "5", "Ошибка контрольной суммы"}));
+    EXPECT_EQ(logLines(), (QStringList{log_texts::kFound, "5", log_texts::kSettingsChecksumError}));
     ASSERT_TRUE(unit.waitForReceived(3, 1s));
     EXPECT_EQ(unit.receivedBytes(), QByteArray("\x55\x15\xFA"));
     EXPECT_TRUE(enabled("Button1"));
@@ -114,12 +113,16 @@ TEST_F(FormSettingsTest, ValuesBeyondTheFieldsRangeShowItsBound) {
     settings.range[1] = 5000;
     unit.setSettings(settings);
     startForm();
-    EXPECT_EQ(spinValue("SpinEdit5"), 4096);
+    EXPECT_EQ(spinValue("SpinEdit5"), kMaxSettingValue);
 }
 
 TEST_F(FormSettingsTest, FrequencyCodeIsLimitedToTheTrackBar) {
-    const std::vector<std::pair<std::uint8_t, int>> cases{{0, 2},   {1, 2},     {2, 2},
-                                                          {55, 55}, {100, 100}, {150, 100}};
+    const std::vector<std::pair<std::uint8_t, int>> cases{{0, kMinFrequencyCode},
+                                                          {1, kMinFrequencyCode},
+                                                          {kMinFrequencyCode, kMinFrequencyCode},
+                                                          {55, 55},
+                                                          {kMaxFrequencyCode, kMaxFrequencyCode},
+                                                          {150, kMaxFrequencyCode}};
     UnitSettings settings = distinctSettings();
     for (const auto& [code, position] : cases) {
         settings.frequencyCode = code;
@@ -154,21 +157,21 @@ TEST_F(FormSettingsTest, ReadAgainRefreshesTheFieldsButKeepsTheOperatorsControlF
 
     click("Button7");
 
-    EXPECT_EQ(logLines(), (QStringList{kFound, kFound}));
+    EXPECT_EQ(logLines(), (QStringList{log_texts::kFound, log_texts::kFound}));
     EXPECT_EQ(spinValue("SpinEdit2"), 11);
     EXPECT_EQ(spinValue("SpinEdit11"), 14);
     EXPECT_FALSE(control<QCheckBox>("CheckBox2")->isChecked());
     EXPECT_TRUE(enabled("Button5"));
     // The whole reply was taken: the next read starts clean.
     click("Button7");
-    EXPECT_EQ(logLines(), (QStringList{kFound, kFound, kFound}));
+    EXPECT_EQ(logLines(), (QStringList{log_texts::kFound, log_texts::kFound, log_texts::kFound}));
     EXPECT_EQ(unit.receivedBytes(), QByteArray("\x55\x15\x15\x15"));
 }
 
 TEST_F(FormSettingsTest, ReadAgainOnAClosedLinkIsAReadError) {
     startForm(QStringList{});
     click("Button7");
-    EXPECT_EQ(logLines(), (QStringList{"Нажмите на кнопку Чтение", kFound, "Ошибка чтения"}));
+    EXPECT_EQ(logLines(), (QStringList{memoAtStart(), log_texts::kFound, log_texts::kReadError}));
     EXPECT_TRUE(enabled("Button1"));
     EXPECT_FALSE(enabled("Button5"));
 }
@@ -190,7 +193,7 @@ TEST_F(FormSettingsTest, WriteSendsTheBlockReleasesAndReReadsThreeSecondsLater) 
     expected += QByteArray("\x0A\x01\x2C\x01\xFA", 5);
     ASSERT_TRUE(unit.waitForReceived(expected.size(), 1s));
     EXPECT_EQ(unit.receivedBytes(), expected);
-    EXPECT_EQ(logLines().last(), "Ждите...");
+    EXPECT_EQ(logLines().last(), log_texts::kPleaseWait);
     EXPECT_FALSE(enabled("Button5"));
     for (const char* field : kSettingsFields) {
         EXPECT_TRUE(hidden(field)) << field;
@@ -199,7 +202,7 @@ TEST_F(FormSettingsTest, WriteSendsTheBlockReleasesAndReReadsThreeSecondsLater) 
 
     form->Timer1Timer();
 
-    EXPECT_EQ(logLines(), (QStringList{kFound, "Настройки проверены"}))
+    EXPECT_EQ(logLines(), (QStringList{log_texts::kFound, log_texts::kSettingsVerified}))
         << "the re-read found the unit, cleared the log and found what was written";
     EXPECT_EQ(spinValue("SpinEdit1"), 300);
     EXPECT_EQ(spinValue("SpinEdit2"), 0);
@@ -224,7 +227,8 @@ TEST_F(FormSettingsTest, AWriteThatDidNotGoOutSaysSo) {
     click("Button5");
     form->Timer1Timer();
     // The re-read scans the old name, which is gone: the log keeps what the write left.
-    EXPECT_EQ(logLines().mid(logLines().size() - 2), (QStringList{"Ждите...", "Ошибка записи"}));
+    EXPECT_EQ(logLines().mid(logLines().size() - 2),
+              (QStringList{log_texts::kPleaseWait, log_texts::kWriteError}));
     EXPECT_TRUE(enabled("Button1"));
 }
 
@@ -233,19 +237,19 @@ TEST_F(FormSettingsTest, APulledCableFailsLikeAClosedLinkUntilReadFindsTheUnitAg
     unit.unplug();
 
     click("Button7");
-    EXPECT_EQ(logLines().last(), "Ошибка чтения");
+    EXPECT_EQ(logLines().last(), log_texts::kReadError);
     EXPECT_FALSE(form->unit().connected());
     click("Button7");
-    EXPECT_EQ(logLines().mid(logLines().size() - 2), (QStringList{kFound, "Ошибка чтения"}));
+    EXPECT_EQ(logLines().mid(logLines().size() - 2), (QStringList{log_texts::kFound, log_texts::kReadError}));
 
     ASSERT_TRUE(unit.replug());
     click("Button1");
-    EXPECT_EQ(logLines(), QStringList{kFound});
+    EXPECT_EQ(logLines(), QStringList{log_texts::kFound});
     EXPECT_TRUE(enabled("Button5"));
     EXPECT_EQ(form->unit().port(), unit.portName());
 }
 
-TEST_F(FormSettingsTest, CalibrationRunsTheBarForThirtySeconds) {
+TEST_F(FormSettingsTest, CalibrationRunsTheBarThroughEveryStep) {
     std::vector<std::chrono::milliseconds> sleeps;
     std::vector<int> positionsDuringSleeps;
     QProgressBar* bar = nullptr;
@@ -265,15 +269,16 @@ TEST_F(FormSettingsTest, CalibrationRunsTheBarForThirtySeconds) {
 
     ASSERT_TRUE(unit.waitForReceived(1, 1s));
     EXPECT_EQ(unit.receivedBytes(), QByteArray("\x17"));
-    EXPECT_EQ(sleeps, std::vector<std::chrono::milliseconds>(30, 1000ms));
+    EXPECT_EQ(sleeps, std::vector<std::chrono::milliseconds>(kCalibrationSteps, kCalibrationStep));
     std::vector<int> shown{0};
     for (const QList<QVariant>& signal : positions) {
         shown.push_back(signal.at(0).toInt());
     }
-    std::vector<int> zeroToTwentyNine(30);
-    std::iota(zeroToTwentyNine.begin(), zeroToTwentyNine.end(), 0);
-    EXPECT_EQ(shown, zeroToTwentyNine);
-    EXPECT_EQ(positionsDuringSleeps.back(), 28);
+    std::vector<int> everyStep(kCalibrationSteps);
+    std::iota(everyStep.begin(), everyStep.end(), 0);
+    EXPECT_EQ(shown, everyStep);
+    // The bar moves after each wait: during the last one it still shows the step before.
+    EXPECT_EQ(positionsDuringSleeps.back(), kCalibrationSteps - 2);
     EXPECT_TRUE(bar->isHidden());
     EXPECT_TRUE(enabled("Button1"));
 }
@@ -350,12 +355,12 @@ TEST_F(FormSettingsTest, PlusAndMinusStepTheFrequencyWithinItsLimits) {
     startForm(QStringList{});
     auto* trackBar = control<QSlider>("TrackBar1");
     click("Button4");  // "+" steps down: the readout rises
-    EXPECT_EQ(trackBar->value(), 2);
+    EXPECT_EQ(trackBar->value(), kMinFrequencyCode);
     click("Button3");
-    EXPECT_EQ(trackBar->value(), 3);
-    trackBar->setValue(100);
+    EXPECT_EQ(trackBar->value(), kMinFrequencyCode + 1);
+    trackBar->setValue(kMaxFrequencyCode);
     click("Button3");
-    EXPECT_EQ(trackBar->value(), 100);
+    EXPECT_EQ(trackBar->value(), kMaxFrequencyCode);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <QCheckBox>
 
 #include "form_fixture.h"
+#include "log_texts.h"
 #include "protocol.h"
+#include "settings_file.h"
 #include "trend_chart.h"
 
 using namespace zorvik;
@@ -75,7 +77,9 @@ TEST_F(TestCycleTest, AGoodFrameIsShownAndPlotted) {
     ASSERT_TRUE(unit.waitForReceived(2, 1s));
     EXPECT_EQ(unit.receivedBytes(), QByteArray("\x18\x19"));
     const auto received = unit.received();
-    EXPECT_GE(received[1].at - received[0].at, 95ms) << "the unit gets 100 ms before the release";
+    // Less a little for the clocks' grain.
+    EXPECT_GE(received[1].at - received[0].at, kMeasureDoneDelay - 5ms)
+        << "the unit gets its pause before the release";
 }
 
 TEST_F(TestCycleTest, AChecksumMismatchRepeatsThePreviousValues) {
@@ -85,7 +89,7 @@ TEST_F(TestCycleTest, AChecksumMismatchRepeatsThePreviousValues) {
 
     form->Timer3Timer();
 
-    EXPECT_EQ(logLines().last(), "Ошибка контрольний суммы 20:21");
+    EXPECT_EQ(logLines().last(), log_texts::kMeasurementChecksumError + "20:21");
     EXPECT_EQ(shown(), (std::vector<int>{100, 200, 300, 400}));
     EXPECT_EQ(plotted(1), (std::vector<double>{200, 200}));
 }
@@ -93,7 +97,7 @@ TEST_F(TestCycleTest, AChecksumMismatchRepeatsThePreviousValues) {
 TEST_F(TestCycleTest, AnImplausibleLevelRepeatsOnlyItsLine) {
     startTest();
     tickKnownValues();
-    unit.scriptReply(CMD_MEASURE, frame({4096, 772, 1286, 1800}));
+    unit.scriptReply(CMD_MEASURE, frame({kMaxPlausibleLevel + 1, 772, 1286, 1800}));
 
     form->Timer3Timer();
 
@@ -109,7 +113,7 @@ TEST_F(TestCycleTest, AShortFrameShowsTheLastGoodValuesWithoutAChecksumLine) {
 
     form->Timer3Timer();
 
-    EXPECT_EQ(logLines().mid(linesBefore), QStringList{"Ошибка приема USB"});
+    EXPECT_EQ(logLines().mid(linesBefore), QStringList{log_texts::kReceiveError});
     EXPECT_EQ(shown(), (std::vector<int>{100, 200, 300, 400}));
     EXPECT_EQ(plotted(2), (std::vector<double>{300, 300}));
 }
@@ -119,7 +123,7 @@ TEST_F(TestCycleTest, WithoutAUnitEveryTickIsAReceiveErrorShowingZeros) {
     control<QCheckBox>("CheckBox1")->setChecked(true);
     form->Timer3Timer();
     form->Timer3Timer();
-    EXPECT_EQ(logLines().mid(1), (QStringList{"Ошибка приема USB", "Ошибка приема USB"}));
+    EXPECT_EQ(logLines().mid(1), (QStringList{log_texts::kReceiveError, log_texts::kReceiveError}));
     EXPECT_EQ(shown(), (std::vector<int>{0, 0, 0, 0}));
     EXPECT_EQ(plotted(0), (std::vector<double>{0, 0}));
 }
@@ -225,6 +229,8 @@ TEST_F(TestCycleTest, CalibrationValuesNeverReadRunAlongZero) {
     }
 }
 
+constexpr int kDecay = static_cast<int>(TForm1::kPeakDecay);
+
 class LiveReadoutTest : public FormFixture {
 protected:
     std::vector<int> poll(std::initializer_list<int> levels) {
@@ -238,25 +244,28 @@ protected:
     }
 };
 
-TEST_F(LiveReadoutTest, HoldsThePeakAndLetsItFallByTenPerPoll) {
+TEST_F(LiveReadoutTest, HoldsThePeakAndLetsItFallByTheDecayPerPoll) {
     startForm();
     click("Button6");
     EXPECT_FALSE(hidden("SpinEdit14"));
-    EXPECT_EQ(poll({500, 300, 300}), (std::vector<int>{500, 490, 480}));
-    EXPECT_EQ(poll({485}), std::vector<int>{485});
+    constexpr int kPeak = 500;
+    EXPECT_EQ(poll({kPeak, 300, 300}), (std::vector<int>{kPeak, kPeak - kDecay, kPeak - 2 * kDecay}));
+    // Above the fallen peak, below the first one.
+    EXPECT_EQ(poll({kPeak - 2 * kDecay + 5}), std::vector<int>{kPeak - 2 * kDecay + 5});
 }
 
 TEST_F(LiveReadoutTest, NeverFallsBelowZeroAndLeavesOneAlone) {
     startForm();
     click("Button6");
-    EXPECT_EQ(poll({7, 0, 0}), (std::vector<int>{7, 0, 0}));
+    constexpr int kBelowOneStep = kDecay - 3;
+    EXPECT_EQ(poll({kBelowOneStep, 0, 0}), (std::vector<int>{kBelowOneStep, 0, 0}));
     EXPECT_EQ(poll({1, 0, 0}), (std::vector<int>{1, 1, 1}));
 }
 
 TEST_F(LiveReadoutTest, ShowsAtMostTheFieldsRange) {
     startForm();
     click("Button6");
-    EXPECT_EQ(poll({5000}), std::vector<int>{4096});
+    EXPECT_EQ(poll({5000}), std::vector<int>{kMaxSettingValue});
 }
 
 TEST_F(LiveReadoutTest, TogglingRestartsFromZero) {

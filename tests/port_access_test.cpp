@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "bare_pty.h"
+#include "log_texts.h"
 
 using ::testing::Contains;
 using ::testing::Not;
@@ -20,8 +21,6 @@ using ::testing::Not;
 namespace {
 
 constexpr int kRunLimitMs = 20000;
-const QString kUnknown = QStringLiteral("Устройство не известно");
-const QString kNoAccess = QStringLiteral("Нет доступа к порту %1");
 
 // The window's log after its first scan of `ports`, as seen by the unprivileged user nobody.
 class UnprivilegedFormLog {
@@ -87,9 +86,9 @@ TEST_F(PortAccessTest, APortTheUserMayNotOpenIsNamedAndOneHeldByAnotherProgramIs
     // The held port comes first, so the line for the other one shows that the scan went past it.
     const QStringList log = m_formLog.run({m_held.portName(), m_denied.portName()});
 
-    EXPECT_THAT(log, Contains(kNoAccess.arg(m_denied.portName())));
-    EXPECT_THAT(log, Not(Contains(kNoAccess.arg(m_held.portName()))));
-    EXPECT_THAT(log, Not(Contains(kUnknown))) << "the held port was opened after all";
+    EXPECT_THAT(log, Contains(log_texts::kNoAccessToPort.arg(m_denied.portName())));
+    EXPECT_THAT(log, Not(Contains(log_texts::kNoAccessToPort.arg(m_held.portName()))));
+    EXPECT_THAT(log, Not(Contains(log_texts::kUnknownDevice))) << "the held port was opened after all";
     EXPECT_TRUE(m_held.takeWritten().isEmpty());
 }
 
@@ -98,8 +97,8 @@ TEST_F(PortAccessTest, TheSamePortOpensWhenNoOtherProgramHoldsIt) {
     const QStringList log = m_formLog.run({m_held.portName()});
 
     // Nothing answers on the bare terminal, so the greeting goes unanswered.
-    EXPECT_THAT(log, Contains(kUnknown));
-    EXPECT_THAT(log, Not(Contains(kNoAccess.arg(m_held.portName()))));
+    EXPECT_THAT(log, Contains(log_texts::kUnknownDevice));
+    EXPECT_THAT(log, Not(Contains(log_texts::kNoAccessToPort.arg(m_held.portName()))));
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST_F(SerialLinkTest, ReadsAWholeReplyIntoTheBufferFromByteZero) {
     EXPECT_EQ(link.IoBuffer[kSettingsReplySize], 0xEE) << "nothing beyond the reply is touched";
 }
 
-TEST_F(SerialLinkTest, AShortReplyReturnsWhatArrivedWithinTenMillisecondsPerByte) {
+TEST_F(SerialLinkTest, AShortReplyReturnsWhatArrivedWithinTheReadTimePerByte) {
     sim::Faults faults;
     faults.replyLength = 5;
     unit.setFaults(faults);
@@ -48,7 +48,9 @@ TEST_F(SerialLinkTest, AShortReplyReturnsWhatArrivedWithinTenMillisecondsPerByte
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(link.ReadReply(kSettingsReplySize), 5u);
-    EXPECT_GE(clock.elapsed(), 370);
+    // Less a little for the clocks' grain.
+    const auto readTime = kReadTimePerByte * static_cast<int>(kSettingsReplySize) - 10ms;
+    EXPECT_GE(clock.elapsed(), readTime.count());
     EXPECT_LT(clock.elapsed(), 1500);
 }
 

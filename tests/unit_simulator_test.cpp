@@ -246,7 +246,7 @@ TEST_F(UnitSimulatorTest, UnplugTakesTheLineAwayAndReplugBringsANewOne) {
     // The greeting that was on its way when the cable came out is lost with it.
     EXPECT_TRUE(fresh.read(1, 100ms).isEmpty());
     m_unit.setFaults({});
-    EXPECT_EQ(fresh.exchange(CMD_HELLO, 1), hex("58"));
+    EXPECT_EQ(fresh.exchange(CMD_HELLO, kHelloReplySize), hex("58"));
     const QByteArray reply = fresh.exchange(CMD_READ_SETTINGS, kSettingsReplySize);
     ASSERT_EQ(reply.size(), static_cast<qsizetype>(kSettingsReplySize));
     EXPECT_EQ(decodeSettingsReply(reinterpret_cast<const std::uint8_t*>(reply.data())).settings,
@@ -265,8 +265,8 @@ TEST_F(UnitSimulatorTest, StopsAndStartsAgain) {
     ASSERT_TRUE(m_unit.start());
     Tty again(m_unit.portName());
     ASSERT_TRUE(again.isOpen());
-    EXPECT_EQ(again.exchange(CMD_HELLO, 1), hex("58"));
-    EXPECT_EQ(again.exchange(CMD_LEVEL, 2), hex("0812"));
+    EXPECT_EQ(again.exchange(CMD_HELLO, kHelloReplySize), hex("58"));
+    EXPECT_EQ(again.exchange(CMD_LEVEL, kLevelReplySize), hex("0812"));
 }
 
 TEST_F(UnitSimulatorTest, KeepsAnsweringAfterTheConfiguratorClosesItsSide) {
@@ -274,7 +274,7 @@ TEST_F(UnitSimulatorTest, KeepsAnsweringAfterTheConfiguratorClosesItsSide) {
     m_tty.reset();
     Tty reopened(name);
     ASSERT_TRUE(reopened.isOpen());
-    EXPECT_EQ(reopened.exchange(CMD_HELLO, 1), hex("58"));
+    EXPECT_EQ(reopened.exchange(CMD_HELLO, kHelloReplySize), hex("58"));
 }
 
 }  // namespace

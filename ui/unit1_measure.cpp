@@ -7,13 +7,6 @@
 using namespace zorvik;
 using namespace std::chrono_literals;
 
-namespace {
-
-// How far the held live level falls per poll once the level drops.
-constexpr std::uint32_t kPeakDecay = 10;
-
-}  // namespace
-
 void TForm1::Timer3Timer() {
     const std::initializer_list<QPushButton*> lockedDuringTest{Button5, Button8, Button7, Button2};
     if (!CheckBox1->isChecked()) {

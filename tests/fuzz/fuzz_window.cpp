@@ -12,8 +12,10 @@
 #include <memory>
 #include <optional>
 
+#include "log_texts.h"
 #include "protocol.h"
 #include "scripted_transport.h"
+#include "settings_file.h"
 #include "spin_edit.h"
 #include "trend_chart.h"
 #include "unit1.h"
@@ -29,20 +31,8 @@ const QString kPort = QStringLiteral("/dev/zorvik-scripted");
 constexpr std::size_t kMaxReplySize = 64;
 constexpr int kMaxSteps = 16;
 constexpr int kSettingsFieldCount = 13;
-// The bounds of the settings fields, of SpinEdit14 and of the track bar; the other fields have none.
-constexpr int kMaxFieldValue = 4096;
-constexpr int kMinFrequencyPosition = 2;
-constexpr int kMaxFrequencyPosition = 100;
-constexpr std::uint32_t kPeakDecay = 10;
 // Besides "Запись", the buttons a running test locks.
 constexpr std::array<int, 3> kLockedDuringTest{8, 7, 2};
-
-const QString kFound = QStringLiteral("Найдено Устройство");
-const QString kUnknownDevice = QStringLiteral("Устройство не известно");
-const QString kReadError = QStringLiteral("Ошибка чтения");
-const QString kSettingsChecksumError = QStringLiteral("Ошибка контрольной суммы");
-const QString kReceiveError = QStringLiteral("Ошибка приема USB");
-const QString kMeasurementChecksumError = QStringLiteral("Ошибка контрольний суммы %1:%2");
 
 enum class Step : std::uint8_t { Discover, ReadAgain, TestTick, IdleTick, LevelPoll, Count };
 
@@ -102,18 +92,18 @@ struct Model {
         // Discovery judges the greeting by its first byte alone.
         if (const QByteArray greeting = received(hello);
             greeting.isEmpty() || greeting[0] != static_cast<char>(HELLO_ACK)) {
-            log.append(kUnknownDevice);
+            log.append(log_texts::kUnknownDevice);
             send(CMD_RELEASE);
             linkOpen = false;
             return;
         }
-        log = QStringList{kFound};
+        log = QStringList{log_texts::kFound};
         readSettings(settings, true);
     }
 
     void readAgain(const QByteArray& settings) {
         peak = 0;
-        log.append(kFound);
+        log.append(log_texts::kFound);
         readSettings(settings, false);
     }
 
@@ -121,12 +111,14 @@ struct Model {
         send(CMD_READ_SETTINGS);
         const QByteArray bytes = received(reply);
         if (bytes.size() != static_cast<qsizetype>(kSettingsReplySize)) {
-            log.append(kReadError);
-        } else if (const std::uint8_t status = static_cast<std::uint8_t>(bytes[28]); status != 0) {
-            log.append(QString::number(status));
-            log.append(kSettingsChecksumError);
+            log.append(log_texts::kReadError);
+        } else if (const SettingsReply decoded =
+                       decodeSettingsReply(reinterpret_cast<const std::uint8_t*>(bytes.constData()));
+                   decoded.status != 0) {
+            log.append(QString::number(decoded.status));
+            log.append(log_texts::kSettingsChecksumError);
         } else {
-            accept(decodeSettingsReply(reinterpret_cast<const std::uint8_t*>(bytes.constData())), first);
+            accept(decoded, first);
             return;
         }
         // The fields may no longer be what the unit holds: no write until a read is accepted again.
@@ -138,7 +130,7 @@ struct Model {
 
     void accept(const SettingsReply& reply, bool first) {
         const UnitSettings& settings = reply.settings;
-        const auto shown = [](int value) { return std::clamp(value, 0, kMaxFieldValue); };
+        const auto shown = [](int value) { return std::clamp(value, kMinSettingValue, kMaxSettingValue); };
         settingsFields[0] = shown(settings.intervalMinutes);
         for (int line = 0; line < kLineCount; ++line) {
             settingsFields[1 + 3 * line] = shown(settings.range[line]);
@@ -146,8 +138,7 @@ struct Model {
             settingsFields[3 + 3 * line] = shown(settings.shortCircuit[line]);
             calibration[line] = reply.calibration[line];
         }
-        frequencyPosition =
-            std::clamp(int{settings.frequencyCode}, kMinFrequencyPosition, kMaxFrequencyPosition);
+        frequencyPosition = std::clamp(int{settings.frequencyCode}, kMinFrequencyCode, kMaxFrequencyCode);
         if (first) {
             controlDisabled = settings.controlDisabled;
         }
@@ -169,11 +160,12 @@ struct Model {
         const QByteArray bytes = received(reply);
         LineKnowns values = lastGood;
         if (bytes.size() != static_cast<qsizetype>(kMeasurementFrameSize)) {
-            log.append(kReceiveError);
+            log.append(log_texts::kReceiveError);
         } else if (const MeasurementFrame frame =
                        decodeMeasurementFrame(reinterpret_cast<const std::uint8_t*>(bytes.constData()));
                    !frame.checksumMatches()) {
-            log.append(kMeasurementChecksumError.arg(frame.computedChecksum).arg(frame.checksum));
+            log.append(log_texts::kMeasurementChecksumError + QString::number(frame.computedChecksum) +
+                       QLatin1Char(':') + QString::number(frame.checksum));
         } else {
             for (int line = 0; line < kLineCount; ++line) {
                 if (frame.level[line] <= kMaxPlausibleLevel) {
@@ -199,10 +191,10 @@ struct Model {
             if (level > *peak) {
                 peak = level;
             } else if (*peak > 1) {
-                peak = *peak > kPeakDecay ? *peak - kPeakDecay : 0;
+                peak = *peak > TForm1::kPeakDecay ? *peak - TForm1::kPeakDecay : 0;
             }
         }
-        peakShown = peak ? Known<int>(static_cast<int>(std::min<std::uint32_t>(*peak, kMaxFieldValue)))
+        peakShown = peak ? Known<int>(static_cast<int>(std::min<std::uint32_t>(*peak, kMaxSettingValue)))
                          : std::nullopt;
     }
 };

@@ -6,6 +6,13 @@
 
 #include "form_font.h"
 
+QString memoAtStart() {
+    QWidget form;
+    Ui::TForm1 ui;
+    ui.setupUi(&form);
+    return ui.Memo1->toPlainText();
+}
+
 QByteArray settingsReplyBytes(const zorvik::UnitSettings& settings, zorvik::LineWords calibration,
                               std::uint8_t status) {
     zorvik::SettingsReply reply;

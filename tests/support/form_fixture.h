@@ -11,6 +11,9 @@
 #include "unit1.h"
 #include "unit_simulator.h"
 
+// Memo1's content as the form sets it, before the first scan.
+QString memoAtStart();
+
 // The bytes of a SettingsReply, for scripting the unit's answer.
 QByteArray settingsReplyBytes(const zorvik::UnitSettings& settings, zorvik::LineWords calibration = {},
                               std::uint8_t status = 0);

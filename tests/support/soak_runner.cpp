@@ -16,6 +16,7 @@
 #include "log_texts.h"
 #include "protocol.h"
 #include "serial_link.h"
+#include "settings_file.h"
 #include "spin_edit.h"
 #include "trend_chart.h"
 #include "unit1.h"
@@ -41,13 +42,6 @@ constexpr int kProblemsKeptPerCheck = 5;
 constexpr std::uint64_t kStepsWithoutExchange = 10'000;
 // A loaded machine may move one exchange in this many past the read time-out, not more.
 constexpr std::uint64_t kExchangesPerTimingMove = 100;
-// SpinEdit14's range.
-constexpr int kReadoutMax = 4096;
-// How far the held level falls per poll that brings no higher level.
-constexpr std::uint32_t kPeakDecay = 10;
-
-// Discovery's line for a port that opened but did not answer the greeting.
-const QString kUnknownDevice = QStringLiteral("Устройство не известно");
 
 enum class Check { Log, Values, WriteOffered, Exchanges, Bound, Idle, Count };
 
@@ -150,8 +144,9 @@ std::string describe(const std::vector<LogEvent>& events) {
 // another feature's business and is passed over.
 bool watchedLine(const QString& text) {
     static const QStringList fixed{
-        log_texts::kFound, log_texts::kReadError,  log_texts::kSettingsChecksumError, log_texts::kPleaseWait,
-        log_texts::kDone,  log_texts::kWriteError, log_texts::kReceiveError,          kUnknownDevice};
+        log_texts::kFound,        log_texts::kReadError,    log_texts::kSettingsChecksumError,
+        log_texts::kPleaseWait,   log_texts::kDone,         log_texts::kWriteError,
+        log_texts::kReceiveError, log_texts::kUnknownDevice};
     if (fixed.contains(text) || text.startsWith(log_texts::kMeasurementChecksumError)) {
         return true;
     }
@@ -616,7 +611,7 @@ void SoakRunner::Session::expectDiscovery(StepRecords& records, Verdict& verdict
     const bool greets = !reply.isEmpty() && bytesOf(reply)[0] == HELLO_ACK;
     account(hello, !greets, verdict);
     if (!greets) {
-        verdict.expectedLog.push_back(LogEvent::line(kUnknownDevice));
+        verdict.expectedLog.push_back(LogEvent::line(log_texts::kUnknownDevice));
         return;
     }
     verdict.expectedLog.push_back(LogEvent::clear());
@@ -684,10 +679,10 @@ void SoakRunner::Session::expectLevelPoll(StepRecords& records, Verdict& verdict
         if (level > peak) {
             peak = level;
         } else if (peak > 1) {
-            peak = peak > kPeakDecay ? peak - kPeakDecay : 0;
+            peak = peak > TForm1::kPeakDecay ? peak - TForm1::kPeakDecay : 0;
         }
     }
-    m_model.readout = static_cast<int>(std::min<std::uint32_t>(peak, kReadoutMax));
+    m_model.readout = static_cast<int>(std::min<std::uint32_t>(peak, kMaxSettingValue));
     account(poll, false, verdict);
 }
 
