@@ -106,6 +106,66 @@ void appendQuoted(std::string& out, const QByteArray& text) {
     out += '"';
 }
 
+std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
+    return (value >= 0 ? value : value - (divisor - 1)) / divisor;
+}
+
+int localOffsetSeconds(std::int64_t timeMs) {
+    return QDateTime::fromMSecsSinceEpoch(timeMs, Qt::LocalTime).offsetFromUtc();
+}
+
+// The local clock's offset, looked up once per quarter hour: asking the C library costs a system call
+// each time, and the zones in use change their offset only on a quarter hour of UTC.
+class LocalOffsets {
+public:
+    int at(std::int64_t timeMs) {
+        const std::int64_t quarter = floorDivide(timeMs, kQuarterHourMs);
+        if (quarter != m_quarter) {
+            m_quarter = quarter;
+            m_offsetSeconds = localOffsetSeconds(timeMs);
+        }
+        return m_offsetSeconds;
+    }
+
+private:
+    static constexpr std::int64_t kQuarterHourMs = 15 * 60'000;
+    std::int64_t m_quarter = INT64_MIN;
+    int m_offsetSeconds = 0;
+};
+
+std::string formatRow(const RecordedTick& tick, int offsetSeconds, const TestFacts* facts) {
+    std::string row = formatRecordingTime(tick.timeMs, offsetSeconds);
+    row += ',';
+    appendNumber(row, tick.sample);
+    row += ',';
+    row += tickStatusName(tick.status);
+    appendWords(row, tick.levels);
+    appendWords(row, tick.calibration);
+    row += ',';
+    if (tick.status == TickStatus::OverLimit) {
+        for (int line = 0; line < kLineCount; ++line) {
+            if (tick.overLimitMask & (1U << line)) {
+                row += row.back() == ',' ? "" : " ";
+                appendNumber(row, line + 1);
+            }
+        }
+    }
+    row += ',';
+    if (tick.status == TickStatus::ChecksumError) {
+        appendNumber(row, tick.computedChecksum);
+        row += ',';
+        appendNumber(row, tick.receivedChecksum);
+    } else {
+        row += ',';
+    }
+    row += ',';
+    if (facts) {
+        appendQuoted(row, factsNote(*facts));
+    }
+    row += '\n';
+    return row;
+}
+
 }  // namespace
 
 const char* tickStatusName(TickStatus status) {
@@ -169,7 +229,7 @@ std::string formatRecordingTime(std::int64_t timeMs, int offsetSeconds) {
         offsetSeconds = 0;
     }
     const std::int64_t local = timeMs + std::int64_t{offsetSeconds} * 1000;
-    const std::int64_t days = (local >= 0 ? local : local - (kMsPerDay - 1)) / kMsPerDay;
+    const std::int64_t days = floorDivide(local, kMsPerDay);
     const std::int64_t msOfDay = local - days * kMsPerDay;
     const CivilDate date = civilFromDays(days);
     const int offsetMinutes = std::abs(offsetSeconds) / 60;
@@ -197,7 +257,7 @@ std::string formatRecordingTime(std::int64_t timeMs, int offsetSeconds) {
 }
 
 std::string formatLocalRecordingTime(std::int64_t timeMs) {
-    return formatRecordingTime(timeMs, QDateTime::fromMSecsSinceEpoch(timeMs, Qt::LocalTime).offsetFromUtc());
+    return formatRecordingTime(timeMs, localOffsetSeconds(timeMs));
 }
 
 std::optional<std::int64_t> parseRecordingTime(const char* t, std::size_t size) {
@@ -229,36 +289,7 @@ std::optional<std::int64_t> parseRecordingTime(const char* t, std::size_t size) 
 }
 
 std::string formatRecordingRow(const RecordedTick& tick, const TestFacts* facts) {
-    std::string row = formatLocalRecordingTime(tick.timeMs);
-    row += ',';
-    appendNumber(row, tick.sample);
-    row += ',';
-    row += tickStatusName(tick.status);
-    appendWords(row, tick.levels);
-    appendWords(row, tick.calibration);
-    row += ',';
-    if (tick.status == TickStatus::OverLimit) {
-        for (int line = 0; line < kLineCount; ++line) {
-            if (tick.overLimitMask & (1U << line)) {
-                row += row.back() == ',' ? "" : " ";
-                appendNumber(row, line + 1);
-            }
-        }
-    }
-    row += ',';
-    if (tick.status == TickStatus::ChecksumError) {
-        appendNumber(row, tick.computedChecksum);
-        row += ',';
-        appendNumber(row, tick.receivedChecksum);
-    } else {
-        row += ',';
-    }
-    row += ',';
-    if (facts) {
-        appendQuoted(row, factsNote(*facts));
-    }
-    row += '\n';
-    return row;
+    return formatRow(tick, localOffsetSeconds(tick.timeMs), facts);
 }
 
 // The facts travel in the first row's note rather than in a file beside the recording or in lines
@@ -314,6 +345,7 @@ bool writeRecording(QIODevice& out, const TestFacts& facts, const std::vector<Re
     // Rows go out in blocks: one device write per row would dominate a long history's export.
     constexpr std::size_t kBlockSize = 1 << 20;
     std::string block = std::string(kRecordingHeader) + '\n';
+    LocalOffsets offsets;
     const auto writeBlock = [&out, &block] {
         const bool written =
             out.write(block.data(), static_cast<qint64>(block.size())) == static_cast<qint64>(block.size());
@@ -321,7 +353,7 @@ bool writeRecording(QIODevice& out, const TestFacts& facts, const std::vector<Re
         return written;
     };
     for (std::size_t i = 0; i < ticks.size(); ++i) {
-        block += formatRecordingRow(ticks[i], i == 0 ? &facts : nullptr);
+        block += formatRow(ticks[i], offsets.at(ticks[i].timeMs), i == 0 ? &facts : nullptr);
         if (block.size() >= kBlockSize && !writeBlock()) {
             return false;
         }

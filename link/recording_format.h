@@ -54,6 +54,7 @@ struct RecordedTick {
 
     bool operator==(const RecordedTick& other) const;
 };
+static_assert(sizeof(RecordedTick) <= 32, "a review window holds millions of ticks");
 
 // What the tick shows after `measurement`, given the levels shown before it: a line over the limit, and
 // every line of a failed tick, keeps its previous value.

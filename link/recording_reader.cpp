@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 namespace zorvik {
@@ -12,9 +11,6 @@ constexpr std::string_view kHeader = kRecordingHeader;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // A first line longer than this without its end cannot be the header.
 constexpr std::size_t kLongestHeaderLine = kByteOrderMark.size() + kHeader.size() + 1;
-// The shortest row there can be; reserving for this many bytes per row leaves room for every row.
-constexpr std::size_t kShortestRowSize =
-    sizeof("2026-12-14T12:00:05.123+01:00,0,measured,0,0,0,0,0,0,0,0,,,,\n") - 1;
 constexpr qint64 kBlockSize = 1 << 20;
 // How much of a bad field a message quotes.
 constexpr std::size_t kQuotedFieldSize = 40;
@@ -66,6 +62,23 @@ std::optional<std::uint8_t> overLimitMask(std::string_view text) {
         lastLine = line;
     }
     return mask;
+}
+
+// Digits only, at least one. More digits than 64 bits hold read as the largest value, which no limit admits.
+std::optional<std::uint64_t> decimal(const char* text, std::size_t size) {
+    constexpr std::size_t kMostDigits = 19;
+    if (size == 0) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+        if (digit > 9) {
+            return std::nullopt;
+        }
+        value = i < kMostDigits ? value * 10 + digit : UINT64_MAX;
+    }
+    return value;
 }
 
 RecordingSummary cannotOpen(const QFile& file) {
@@ -217,18 +230,17 @@ std::optional<RecordedTick> RecordingReader::parseRow() {
     };
     const auto number = [&](int column, std::uint32_t max, auto& out) {
         const Field& field = m_fields[column];
-        std::uint32_t value = 0;
-        const auto [end, error] = std::from_chars(field.data, field.data + field.size, value);
-        if (error == std::errc::invalid_argument || end != field.data + field.size || field.size == 0) {
+        const std::optional<std::uint64_t> value = decimal(field.data, field.size);
+        if (!value) {
             m_fault = QStringLiteral("%1 \"%2\" is not a number").arg(columnName(column), text(column));
             return false;
         }
-        if (error == std::errc::result_out_of_range || value > max) {
+        if (*value > max) {
             m_fault =
                 QStringLiteral("%1 is %2, outside 0..%3").arg(columnName(column), text(column)).arg(max);
             return false;
         }
-        out = static_cast<std::remove_reference_t<decltype(out)>>(value);
+        out = static_cast<std::remove_reference_t<decltype(out)>>(*value);
         return true;
     };
 
@@ -321,20 +333,14 @@ void RecordingReader::report(std::int64_t line, const QString& reason) {
     m_summary.issues.push_back({line, reason});
 }
 
+// Large blocks copied from the page cache cost less here than mapping the file, whose every page
+// faults on first touch.
 RecordingSummary readRecording(QIODevice& device, const RecordingReader::TickSeen& seen) {
     RecordingReader reader(seen);
-    auto* file = qobject_cast<QFile*>(&device);
-    const qint64 left = device.size() - device.pos();
-    uchar* mapped = file && left > 0 ? file->map(device.pos(), left) : nullptr;
-    if (mapped) {
-        reader.feed(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(left));
-        file->unmap(mapped);
-    } else {
-        std::string block(kBlockSize, '\0');
-        qint64 got = 0;
-        while ((got = device.read(block.data(), kBlockSize)) > 0) {
-            reader.feed(block.data(), static_cast<std::size_t>(got));
-        }
+    std::string block(kBlockSize, '\0');
+    qint64 got = 0;
+    while ((got = device.read(block.data(), kBlockSize)) > 0) {
+        reader.feed(block.data(), static_cast<std::size_t>(got));
     }
     reader.finish();
     return reader.summary();
@@ -348,13 +354,26 @@ RecordingSummary readRecordingFile(const QString& path, const RecordingReader::T
     return readRecording(file, seen);
 }
 
+// No more rows than line ends: counting them first lets the vector be allocated once, at its size.
+// Reading a file twice from the page cache costs less than growing the vector or copying it to fit.
 Recording loadRecording(QIODevice& device) {
     Recording recording;
-    recording.ticks.reserve(static_cast<std::size_t>(std::max<qint64>(0, device.size() - device.pos())) /
-                            kShortestRowSize);
+    const qint64 start = device.pos();
+    if (!device.isSequential()) {
+        std::size_t lineEnds = 0;
+        std::string block(kBlockSize, '\0');
+        qint64 got = 0;
+        while ((got = device.read(block.data(), kBlockSize)) > 0) {
+            lineEnds += static_cast<std::size_t>(std::count(block.data(), block.data() + got, '\n'));
+        }
+        recording.ticks.reserve(lineEnds);
+        device.seek(start);
+    }
     recording.summary =
         readRecording(device, [&recording](const RecordedTick& tick) { recording.ticks.push_back(tick); });
-    recording.ticks.shrink_to_fit();
+    if (device.isSequential()) {
+        recording.ticks.shrink_to_fit();
+    }
     return recording;
 }
 

@@ -162,6 +162,27 @@ TEST(TestRecorder, RecordsEveryStatusSoTheReaderGetsItBack) {
     EXPECT_FALSE(writeRecording(closed, facts(), everyStatus()));
 }
 
+// An export of a history that spans the end of summer time shows each row with the offset of its moment.
+TEST(RecordingFormat, ExportsEachRowWithTheOffsetOfItsMoment) {
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    std::vector<RecordedTick> ticks(3);
+    for (int i = 0; i < 3; ++i) {
+        ticks[i].timeMs = 1'792'889'995'000 + 5000 * i;  // from 2026-10-25T00:59:55Z
+        ticks[i].sample = i;
+    }
+    QBuffer exported;
+    exported.open(QIODevice::WriteOnly);
+    const bool written = writeRecording(exported, facts(), ticks);
+    zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
+    ASSERT_TRUE(written);
+    const QList<QByteArray> lines = exported.data().split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[1].startsWith("2026-10-25T02:59:55.000+02:00,0,")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("2026-10-25T02:00:00.000+01:00,1,")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("2026-10-25T02:00:05.000+01:00,2,")) << lines[3].toStdString();
+}
+
 TEST(TestRecorder, WithoutSettingsTheFactsSayNull) {
     QTemporaryDir folder;
     TestFacts withoutSettings = facts();
