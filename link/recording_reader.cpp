@@ -3,6 +3,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace zorvik {
 namespace {
@@ -79,6 +80,19 @@ std::optional<std::uint64_t> decimal(const char* text, std::size_t size) {
         value = i < kMostDigits ? value * 10 + digit : UINT64_MAX;
     }
     return value;
+}
+
+// Reads the device to its end in blocks, none larger than what is left of a file: a short recording
+// costs no megabyte.
+template <typename Take>
+void forEachBlock(QIODevice& device, const Take& take) {
+    const qint64 left = device.isSequential() ? kBlockSize : device.size() - device.pos();
+    const qint64 size = std::clamp<qint64>(left, 1, kBlockSize);
+    const std::unique_ptr<char[]> block(new char[static_cast<std::size_t>(size)]);
+    qint64 got = 0;
+    while ((got = device.read(block.get(), size)) > 0) {
+        take(block.get(), static_cast<std::size_t>(got));
+    }
 }
 
 RecordingSummary cannotOpen(const QFile& file) {
@@ -337,11 +351,7 @@ void RecordingReader::report(std::int64_t line, const QString& reason) {
 // faults on first touch.
 RecordingSummary readRecording(QIODevice& device, const RecordingReader::TickSeen& seen) {
     RecordingReader reader(seen);
-    std::string block(kBlockSize, '\0');
-    qint64 got = 0;
-    while ((got = device.read(block.data(), kBlockSize)) > 0) {
-        reader.feed(block.data(), static_cast<std::size_t>(got));
-    }
+    forEachBlock(device, [&reader](const char* data, std::size_t size) { reader.feed(data, size); });
     reader.finish();
     return reader.summary();
 }
@@ -361,11 +371,9 @@ Recording loadRecording(QIODevice& device) {
     const qint64 start = device.pos();
     if (!device.isSequential()) {
         std::size_t lineEnds = 0;
-        std::string block(kBlockSize, '\0');
-        qint64 got = 0;
-        while ((got = device.read(block.data(), kBlockSize)) > 0) {
-            lineEnds += static_cast<std::size_t>(std::count(block.data(), block.data() + got, '\n'));
-        }
+        forEachBlock(device, [&lineEnds](const char* data, std::size_t size) {
+            lineEnds += static_cast<std::size_t>(std::count(data, data + size, '\n'));
+        });
         recording.ticks.reserve(lineEnds);
         device.seek(start);
     }
