@@ -106,6 +106,14 @@ QString RecordingIssue::text() const {
     return line > 0 ? QStringLiteral("line %1: %2").arg(line).arg(reason) : reason;
 }
 
+QStringList RecordingSummary::issueTexts() const {
+    QStringList texts;
+    for (const RecordingIssue& issue : issues) {
+        texts.append(issue.text());
+    }
+    return texts;
+}
+
 RecordingReader::RecordingReader(TickSeen seen) : m_seen(std::move(seen)) {}
 
 void RecordingReader::feed(const char* data, std::size_t size) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -30,6 +31,9 @@ struct RecordingSummary {
     // From the first row's note.
     std::optional<TestFacts> facts;
     std::vector<RecordingIssue> issues;
+
+    // Each issue's text, in the order of the file.
+    QStringList issueTexts() const;
 };
 
 class RecordingReader {

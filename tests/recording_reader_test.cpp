@@ -37,14 +37,6 @@ std::vector<int> samplesOf(const std::vector<RecordedTick>& ticks) {
     return samples;
 }
 
-QStringList textsOf(const RecordingSummary& summary) {
-    QStringList texts;
-    for (const RecordingIssue& issue : summary.issues) {
-        texts.append(issue.text());
-    }
-    return texts;
-}
-
 Recording loadBytes(const std::string& bytes) {
     QByteArray data = QByteArray::fromStdString(bytes);
     QBuffer buffer(&data);
@@ -114,7 +106,7 @@ TEST(RecordingReader, ReportsEachBadRowByItsLineAndKeepsTheGoodOnes) {
         const std::vector<int> expected = c.kept ? std::vector<int>{0, 1, 2} : std::vector<int>{0, 2};
         EXPECT_EQ(samplesOf(recording.ticks), expected) << c.name;
         EXPECT_TRUE(recording.summary.facts) << c.name;
-        const QStringList texts = textsOf(recording.summary);
+        const QStringList texts = recording.summary.issueTexts();
         if (!c.fragment) {
             EXPECT_TRUE(texts.isEmpty()) << c.name << ": " << texts.join(" | ").toStdString();
             continue;
@@ -184,7 +176,7 @@ TEST(RecordingReader, JudgesTheFileAsAWhole) {
         const Recording recording = loadBytes(c.bytes);
         EXPECT_EQ(samplesOf(recording.ticks), c.samples) << c.name;
         EXPECT_EQ(recording.summary.facts.has_value(), c.facts) << c.name;
-        const QStringList texts = textsOf(recording.summary);
+        const QStringList texts = recording.summary.issueTexts();
         ASSERT_EQ(texts.size(), c.issues.size()) << c.name << ": " << texts.join(" | ").toStdString();
         for (int i = 0; i < texts.size(); ++i) {
             EXPECT_TRUE(texts[i].startsWith(c.issues[i])) << c.name << ": " << texts[i].toStdString();
@@ -225,7 +217,7 @@ TEST(RecordingReader, ReadsTheSameWhateverTheBytesComeIn) {
     file.close();
     const Recording fromFile = loadRecordingFile(file.fileName());
     EXPECT_EQ(fromFile.ticks, whole.ticks);
-    EXPECT_EQ(textsOf(fromFile.summary), textsOf(whole.summary));
+    EXPECT_EQ(fromFile.summary.issueTexts(), whole.summary.issueTexts());
 
     for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
         std::vector<RecordedTick> ticks;
@@ -235,7 +227,7 @@ TEST(RecordingReader, ReadsTheSameWhateverTheBytesComeIn) {
         }
         reader.finish();
         EXPECT_EQ(ticks, whole.ticks) << piece;
-        EXPECT_EQ(textsOf(reader.summary()), textsOf(whole.summary)) << piece;
+        EXPECT_EQ(reader.summary().issueTexts(), whole.summary.issueTexts()) << piece;
     }
 }
 
