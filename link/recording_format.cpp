@@ -1,0 +1,364 @@
+#include "recording_format.h"
+
+#include <QDateTime>
+#include <QIODevice>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+
+#include "unit_client.h"
+
+namespace zorvik {
+namespace {
+
+constexpr std::int64_t kMsPerDay = 86'400'000;
+constexpr std::size_t kTimeTextSize = sizeof("2026-12-14T12:00:05.123+01:00") - 1;
+
+const QString kPortKey = QStringLiteral("port");
+const QString kProgramVersionKey = QStringLiteral("programVersion");
+const QString kSettingsKey = QStringLiteral("settings");
+
+// Days since 1970-01-01 of a date in the proleptic Gregorian calendar, and back (H. Hinnant's
+// algorithms): exact for any year, with no time zone database involved.
+std::int64_t daysFromCivil(std::int64_t year, int month, int day) {
+    year -= month <= 2;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned dayOfYear = (153 * static_cast<unsigned>(month > 2 ? month - 3 : month + 9) + 2) / 5 +
+                               static_cast<unsigned>(day) - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+}
+
+struct CivilDate {
+    std::int64_t year;
+    int month;
+    int day;
+};
+
+CivilDate civilFromDays(std::int64_t days) {
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned monthFromMarch = (5 * dayOfYear + 2) / 153;
+    const int day = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+    const int month = static_cast<int>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+    return {static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2), month, day};
+}
+
+// Instants the four-digit year holds whatever the offset: 0001-01-01 up to 9999-01-01, UTC.
+const std::int64_t kEarliestTimeMs = daysFromCivil(1, 1, 1) * kMsPerDay;
+const std::int64_t kLatestTimeMs = daysFromCivil(9999, 1, 1) * kMsPerDay;
+
+bool isLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(int year, int month) {
+    constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// The number written with exactly `count` digits at `text`; -1 when any of them is not a digit.
+int digits(const char* text, int count) {
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+        if (digit > 9) {
+            return -1;
+        }
+        value = value * 10 + static_cast<int>(digit);
+    }
+    return value;
+}
+
+void appendPadded(std::string& out, std::int64_t value, int width) {
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    out.append(static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, width - (end - buffer))), '0');
+    out.append(buffer, end);
+}
+
+void appendNumber(std::string& out, std::int64_t value) {
+    appendPadded(out, value, 0);
+}
+
+void appendWords(std::string& out, const LineWords& words) {
+    for (const std::uint16_t word : words) {
+        out += ',';
+        appendNumber(out, word);
+    }
+}
+
+// A CSV field in double quotes, its quotes doubled.
+void appendQuoted(std::string& out, const QByteArray& text) {
+    out += '"';
+    for (const char c : text) {
+        if (c == '"') {
+            out += '"';
+        }
+        out += c;
+    }
+    out += '"';
+}
+
+std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
+    return (value >= 0 ? value : value - (divisor - 1)) / divisor;
+}
+
+int localOffsetSeconds(std::int64_t timeMs) {
+    return QDateTime::fromMSecsSinceEpoch(timeMs, Qt::LocalTime).offsetFromUtc();
+}
+
+// The local clock's offset, looked up once per quarter hour: asking the C library costs a system call
+// each time, and the zones in use change their offset only on a quarter hour of UTC.
+class LocalOffsets {
+public:
+    int at(std::int64_t timeMs) {
+        const std::int64_t quarter = floorDivide(timeMs, kQuarterHourMs);
+        if (quarter != m_quarter) {
+            m_quarter = quarter;
+            m_offsetSeconds = localOffsetSeconds(timeMs);
+        }
+        return m_offsetSeconds;
+    }
+
+private:
+    static constexpr std::int64_t kQuarterHourMs = 15 * 60'000;
+    std::int64_t m_quarter = INT64_MIN;
+    int m_offsetSeconds = 0;
+};
+
+std::string formatRow(const RecordedTick& tick, int offsetSeconds, const TestFacts* facts) {
+    std::string row = formatRecordingTime(tick.timeMs, offsetSeconds);
+    row += ',';
+    appendNumber(row, tick.sample);
+    row += ',';
+    row += tickStatusName(tick.status);
+    appendWords(row, tick.levels);
+    appendWords(row, tick.calibration);
+    row += ',';
+    if (tick.status == TickStatus::OverLimit) {
+        for (int line = 0; line < kLineCount; ++line) {
+            if (tick.overLimitMask & (1U << line)) {
+                row += row.back() == ',' ? "" : " ";
+                appendNumber(row, line + 1);
+            }
+        }
+    }
+    row += ',';
+    if (tick.status == TickStatus::ChecksumError) {
+        appendNumber(row, tick.computedChecksum);
+        row += ',';
+        appendNumber(row, tick.receivedChecksum);
+    } else {
+        row += ',';
+    }
+    row += ',';
+    if (facts) {
+        appendQuoted(row, factsNote(*facts));
+    }
+    row += '\n';
+    return row;
+}
+
+}  // namespace
+
+const char* tickStatusName(TickStatus status) {
+    switch (status) {
+        case TickStatus::Measured:
+            return "measured";
+        case TickStatus::OverLimit:
+            return "over_limit";
+        case TickStatus::ReceiveError:
+            return "receive_error";
+        case TickStatus::ChecksumError:
+            return "checksum_error";
+    }
+    return "";
+}
+
+bool RecordedTick::operator==(const RecordedTick& other) const {
+    return timeMs == other.timeMs && sample == other.sample && status == other.status &&
+           overLimitMask == other.overLimitMask && computedChecksum == other.computedChecksum &&
+           receivedChecksum == other.receivedChecksum && levels == other.levels &&
+           calibration == other.calibration;
+}
+
+RecordedTick tickFor(const Measurement& measurement, const LineWords& shownBefore) {
+    RecordedTick tick;
+    tick.levels = shownBefore;
+    switch (measurement.outcome) {
+        case Measurement::Outcome::ReceiveError:
+            tick.status = TickStatus::ReceiveError;
+            return tick;
+        case Measurement::Outcome::ChecksumError:
+            tick.status = TickStatus::ChecksumError;
+            tick.computedChecksum = measurement.computedChecksum;
+            tick.receivedChecksum = measurement.receivedChecksum;
+            return tick;
+        case Measurement::Outcome::Measured:
+            break;
+    }
+    tick.status = measurement.anyOverLimit() ? TickStatus::OverLimit : TickStatus::Measured;
+    for (int line = 0; line < kLineCount; ++line) {
+        if (measurement.overLimit[line]) {
+            tick.overLimitMask |= static_cast<std::uint8_t>(1U << line);
+        } else {
+            tick.levels[line] = measurement.levels[line];
+        }
+    }
+    return tick;
+}
+
+bool TestFacts::operator==(const TestFacts& other) const {
+    const auto sameSettings = [](const std::optional<SettingsFile>& a, const std::optional<SettingsFile>& b) {
+        return a.has_value() == b.has_value() &&
+               (!a || (a->settings == b->settings && a->calibration == b->calibration));
+    };
+    return port == other.port && programVersion == other.programVersion &&
+           sameSettings(settings, other.settings);
+}
+
+std::string formatRecordingTime(std::int64_t timeMs, int offsetSeconds) {
+    if (offsetSeconds % 60 != 0) {
+        offsetSeconds = 0;
+    }
+    const std::int64_t local = timeMs + std::int64_t{offsetSeconds} * 1000;
+    const std::int64_t days = floorDivide(local, kMsPerDay);
+    const std::int64_t msOfDay = local - days * kMsPerDay;
+    const CivilDate date = civilFromDays(days);
+    const int offsetMinutes = std::abs(offsetSeconds) / 60;
+
+    std::string text;
+    text.reserve(kTimeTextSize);
+    appendPadded(text, date.year, 4);
+    text += '-';
+    appendPadded(text, date.month, 2);
+    text += '-';
+    appendPadded(text, date.day, 2);
+    text += 'T';
+    appendPadded(text, msOfDay / 3'600'000, 2);
+    text += ':';
+    appendPadded(text, msOfDay / 60'000 % 60, 2);
+    text += ':';
+    appendPadded(text, msOfDay / 1000 % 60, 2);
+    text += '.';
+    appendPadded(text, msOfDay % 1000, 3);
+    text += offsetSeconds < 0 ? '-' : '+';
+    appendPadded(text, offsetMinutes / 60, 2);
+    text += ':';
+    appendPadded(text, offsetMinutes % 60, 2);
+    return text;
+}
+
+std::string formatLocalRecordingTime(std::int64_t timeMs) {
+    return formatRecordingTime(timeMs, localOffsetSeconds(timeMs));
+}
+
+std::optional<std::int64_t> parseRecordingTime(const char* t, std::size_t size) {
+    if (size != kTimeTextSize || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':' ||
+        t[19] != '.' || (t[23] != '+' && t[23] != '-') || t[26] != ':') {
+        return std::nullopt;
+    }
+    const int year = digits(t, 4);
+    const int month = digits(t + 5, 2);
+    const int day = digits(t + 8, 2);
+    const int hour = digits(t + 11, 2);
+    const int minute = digits(t + 14, 2);
+    const int second = digits(t + 17, 2);
+    const int ms = digits(t + 20, 3);
+    const int offsetHours = digits(t + 24, 2);
+    const int offsetMinutes = digits(t + 27, 2);
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour < 0 ||
+        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || ms < 0 || offsetHours < 0 ||
+        offsetHours > 23 || offsetMinutes < 0 || offsetMinutes > 59) {
+        return std::nullopt;
+    }
+    const std::int64_t offsetMs = (t[23] == '-' ? -1 : 1) * (offsetHours * 60 + offsetMinutes) * 60'000LL;
+    const std::int64_t timeMs = daysFromCivil(year, month, day) * kMsPerDay +
+                                ((hour * 60 + minute) * 60 + second) * 1000LL + ms - offsetMs;
+    if (timeMs < kEarliestTimeMs || timeMs >= kLatestTimeMs) {
+        return std::nullopt;
+    }
+    return timeMs;
+}
+
+std::string formatRecordingRow(const RecordedTick& tick, const TestFacts* facts) {
+    return formatRow(tick, localOffsetSeconds(tick.timeMs), facts);
+}
+
+// The facts travel in the first row's note rather than in a file beside the recording or in lines
+// before the header: one file per test, and the CSV stays one header plus one row per tick, which
+// csv.DictReader and json.loads(row["note"]) read as they are.
+QByteArray factsNote(const TestFacts& facts) {
+    QJsonObject note{{kPortKey, facts.port}, {kProgramVersionKey, facts.programVersion}};
+    note.insert(kSettingsKey,
+                facts.settings
+                    ? QJsonValue(QJsonDocument::fromJson(serializeSettingsFile(*facts.settings)).object())
+                    : QJsonValue(QJsonValue::Null));
+    return QJsonDocument(note).toJson(QJsonDocument::Compact);
+}
+
+FactsParse parseFactsNote(const QByteArray& note) {
+    FactsParse parse;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(note, &parseError);
+    if (!document.isObject()) {
+        parse.error = parseError.error != QJsonParseError::NoError
+                          ? QStringLiteral("not JSON: %1").arg(parseError.errorString())
+                          : QStringLiteral("not a JSON object");
+        return parse;
+    }
+    const QJsonObject object = document.object();
+    for (const QString& key : {kPortKey, kProgramVersionKey}) {
+        if (!object.value(key).isString()) {
+            parse.error = QStringLiteral("\"%1\" is missing or not text").arg(key);
+            return parse;
+        }
+    }
+    TestFacts facts;
+    facts.port = object.value(kPortKey).toString();
+    facts.programVersion = object.value(kProgramVersionKey).toString();
+    const QJsonValue settings = object.value(kSettingsKey);
+    if (settings.isObject()) {
+        SettingsFileParse file =
+            parseSettingsFile(QJsonDocument(settings.toObject()).toJson(QJsonDocument::Compact));
+        if (!file.file) {
+            parse.error = QStringLiteral("\"%1\": %2").arg(kSettingsKey, file.error);
+            return parse;
+        }
+        facts.settings = std::move(file.file);
+    } else if (!settings.isNull()) {
+        parse.error = QStringLiteral("\"%1\" is missing or neither an object nor null").arg(kSettingsKey);
+        return parse;
+    }
+    parse.facts = std::move(facts);
+    return parse;
+}
+
+bool writeRecording(QIODevice& out, const TestFacts& facts, const std::vector<RecordedTick>& ticks) {
+    // Rows go out in blocks: one device write per row would dominate a long history's export.
+    constexpr std::size_t kBlockSize = 1 << 20;
+    std::string block = std::string(kRecordingHeader) + '\n';
+    LocalOffsets offsets;
+    const auto writeBlock = [&out, &block] {
+        const bool written =
+            out.write(block.data(), static_cast<qint64>(block.size())) == static_cast<qint64>(block.size());
+        block.clear();
+        return written;
+    };
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        block += formatRow(ticks[i], offsets.at(ticks[i].timeMs), i == 0 ? &facts : nullptr);
+        if (block.size() >= kBlockSize && !writeBlock()) {
+            return false;
+        }
+    }
+    return writeBlock();
+}
+
+}  // namespace zorvik

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol.h"
+#include "settings_file.h"
+
+class QIODevice;
+
+// A test recording: one CSV file per continuous test, a header row, then one row per tick. It opens
+// as it is in a spreadsheet and in Python's csv module: UTF-8 without BOM, "\n" line ends, and every
+// row on one line.
+namespace zorvik {
+
+struct Measurement;
+
+inline constexpr char kRecordingHeader[] =
+    "time,sample,status,line1,line2,line3,line4,calibration1,calibration2,calibration3,calibration4,"
+    "over_limit,computed_checksum,received_checksum,note";
+constexpr int kRecordingColumns = 15;
+// Levels shown for a tick; a calibration value is whatever word the unit sent.
+constexpr int kMaxRecordedLevel = 4096;
+constexpr int kMaxCalibrationWord = 0xFFFF;
+
+// How a tick ended.
+enum class TickStatus : std::uint8_t {
+    Measured,       // a whole frame, checksum matched
+    OverLimit,      // measured, but some lines above kMaxPlausibleLevel kept their previous value
+    ReceiveError,   // no whole frame: the levels are the previous ones
+    ChecksumError,  // a whole frame whose checksum did not match: the levels are the previous ones
+};
+
+// The status column's word: "measured", "over_limit", "receive_error", "checksum_error".
+const char* tickStatusName(TickStatus status);
+
+// One tick, small enough that a review window can hold weeks of them.
+struct RecordedTick {
+    // Milliseconds since 1970-01-01 UTC; the file shows the local time with its offset.
+    std::int64_t timeMs = 0;
+    std::int32_t sample = 0;
+    TickStatus status = TickStatus::Measured;
+    // OverLimit: bit n set when line n + 1 was over the limit.
+    std::uint8_t overLimitMask = 0;
+    // ChecksumError: the sum over the frame and the sum the unit sent.
+    std::uint8_t computedChecksum = 0;
+    std::uint8_t receivedChecksum = 0;
+    LineWords levels{};
+    LineWords calibration{};
+
+    bool operator==(const RecordedTick& other) const;
+};
+static_assert(sizeof(RecordedTick) <= 32, "a review window holds millions of ticks");
+
+// What the tick shows after `measurement`, given the levels shown before it: a line over the limit, and
+// every line of a failed tick, keeps its previous value.
+RecordedTick tickFor(const Measurement& measurement, const LineWords& shownBefore);
+
+// The test's facts, kept in the first row's note.
+struct TestFacts {
+    QString port;
+    QString programVersion;
+    // The settings read before the test; none when the test started without reading them.
+    std::optional<SettingsFile> settings;
+
+    bool operator==(const TestFacts& other) const;
+};
+
+// "2026-12-14T12:00:05.123+01:00": the instant `timeMs` as seen `offsetSeconds` east of UTC. An offset
+// that is not whole minutes cannot be written as ±hh:mm, so UTC is shown instead.
+std::string formatRecordingTime(std::int64_t timeMs, int offsetSeconds);
+// The same as the local clock shows it at that instant.
+std::string formatLocalRecordingTime(std::int64_t timeMs);
+// Exactly "yyyy-MM-ddTHH:mm:ss.zzz±hh:mm", back to milliseconds since the epoch; nothing for any other
+// text or an impossible date.
+std::optional<std::int64_t> parseRecordingTime(const char* text, std::size_t size);
+
+// The row's line, "\n" included; `facts` go into the note (for the first row only).
+std::string formatRecordingRow(const RecordedTick& tick, const TestFacts* facts = nullptr);
+
+// The note's JSON object, compact: {"port":…,"programVersion":…,"settings":{…}|null}.
+QByteArray factsNote(const TestFacts& facts);
+struct FactsParse {
+    std::optional<TestFacts> facts;
+    // Why there are none; empty when there are.
+    QString error;
+};
+FactsParse parseFactsNote(const QByteArray& note);
+
+// Header and every row, as a test writes them: for exporting a chart's history. False when the device
+// refused the bytes.
+bool writeRecording(QIODevice& out, const TestFacts& facts, const std::vector<RecordedTick>& ticks);
+
+}  // namespace zorvik

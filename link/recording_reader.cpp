@@ -1,0 +1,404 @@
+#include "recording_reader.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace zorvik {
+namespace {
+
+constexpr std::string_view kHeader = kRecordingHeader;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// A first line longer than this without its end cannot be the header.
+constexpr std::size_t kLongestHeaderLine = kByteOrderMark.size() + kHeader.size() + 1;
+constexpr qint64 kBlockSize = 1 << 20;
+// How much of a bad field a message quotes.
+constexpr std::size_t kQuotedFieldSize = 40;
+
+enum Column {
+    Time,
+    Sample,
+    Status,
+    Line1,
+    Calibration1 = Line1 + kLineCount,
+    OverLimitLines = Calibration1 + kLineCount,
+    ComputedChecksum,
+    ReceivedChecksum,
+    Note,
+};
+static_assert(Note + 1 == kRecordingColumns);
+
+// The column's name in the header: "line2".
+QString columnName(int column) {
+    std::string_view rest = kHeader;
+    for (int i = 0; i < column; ++i) {
+        rest.remove_prefix(rest.find(',') + 1);
+    }
+    rest = rest.substr(0, rest.find(','));
+    return QString::fromLatin1(rest.data(), static_cast<qsizetype>(rest.size()));
+}
+
+std::optional<TickStatus> statusNamed(std::string_view name) {
+    for (const TickStatus status :
+         {TickStatus::Measured, TickStatus::OverLimit, TickStatus::ReceiveError, TickStatus::ChecksumError}) {
+        if (name == tickStatusName(status)) {
+            return status;
+        }
+    }
+    return std::nullopt;
+}
+
+// "1 3": line numbers, ascending, one space apart; 0 for an empty field, nothing for anything else.
+std::optional<std::uint8_t> overLimitMask(std::string_view text) {
+    std::uint8_t mask = 0;
+    int lastLine = 0;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int line = text[i] - '0';
+        if (line <= lastLine || line > kLineCount || (i + 1 < text.size() && text[i + 1] != ' ') ||
+            i + 1 == text.size() - 1) {
+            return std::nullopt;
+        }
+        mask |= static_cast<std::uint8_t>(1U << (line - 1));
+        lastLine = line;
+    }
+    return mask;
+}
+
+// Digits only, at least one. More digits than 64 bits hold read as the largest value, which no limit admits.
+std::optional<std::uint64_t> decimal(const char* text, std::size_t size) {
+    constexpr std::size_t kMostDigits = 19;
+    if (size == 0) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+        if (digit > 9) {
+            return std::nullopt;
+        }
+        value = i < kMostDigits ? value * 10 + digit : UINT64_MAX;
+    }
+    return value;
+}
+
+// Reads the device to its end in blocks, none larger than what is left of a file: a short recording
+// costs no megabyte.
+template <typename Take>
+void forEachBlock(QIODevice& device, const Take& take) {
+    const qint64 left = device.isSequential() ? kBlockSize : device.size() - device.pos();
+    const qint64 size = std::clamp<qint64>(left, 1, kBlockSize);
+    const std::unique_ptr<char[]> block(new char[static_cast<std::size_t>(size)]);
+    qint64 got = 0;
+    while ((got = device.read(block.get(), size)) > 0) {
+        take(block.get(), static_cast<std::size_t>(got));
+    }
+}
+
+RecordingSummary cannotOpen(const QFile& file) {
+    return {std::nullopt,
+            {{0, QStringLiteral("cannot open %1: %2").arg(file.fileName(), file.errorString())}}};
+}
+
+}  // namespace
+
+QString RecordingIssue::text() const {
+    return line > 0 ? QStringLiteral("line %1: %2").arg(line).arg(reason) : reason;
+}
+
+QStringList RecordingSummary::issueTexts() const {
+    QStringList texts;
+    for (const RecordingIssue& issue : issues) {
+        texts.append(issue.text());
+    }
+    return texts;
+}
+
+RecordingReader::RecordingReader(TickSeen seen) : m_seen(std::move(seen)) {}
+
+void RecordingReader::feed(const char* data, std::size_t size) {
+    const char* p = data;
+    const char* const end = data + size;
+    while (p < end && !m_rejected) {
+        const auto* newline =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (!newline) {
+            m_carry.append(p, end);
+            if (m_line == 0 && m_carry.size() > kLongestHeaderLine) {
+                reject(QStringLiteral("not a test recording: its first line is not the recording header"));
+            }
+            return;
+        }
+        if (m_carry.empty()) {
+            takeLine(p, newline);
+        } else {
+            m_carry.append(p, newline);
+            takeLine(m_carry.data(), m_carry.data() + m_carry.size());
+            m_carry.clear();
+        }
+        p = newline + 1;
+    }
+}
+
+void RecordingReader::finish() {
+    if (m_rejected) {
+        return;
+    }
+    if (m_line == 0 && m_carry.empty()) {
+        report(0, QStringLiteral("the file is empty"));
+    } else if (m_line == 0) {
+        takeLine(m_carry.data(), m_carry.data() + m_carry.size());
+    } else if (!m_carry.empty()) {
+        report(m_line + 1, QStringLiteral("the row is cut short (no line end), skipped"));
+    }
+    m_carry.clear();
+}
+
+void RecordingReader::takeLine(const char* begin, const char* end) {
+    ++m_line;
+    // Lines ended by "\r\n", as a spreadsheet on Windows saves them, read the same.
+    if (end > begin && end[-1] == '\r') {
+        --end;
+    }
+    if (m_line == 1) {
+        takeHeader(begin, end);
+    } else {
+        takeRow(begin, end);
+    }
+}
+
+void RecordingReader::takeHeader(const char* begin, const char* end) {
+    std::string_view line(begin, static_cast<std::size_t>(end - begin));
+    if (line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        line.remove_prefix(kByteOrderMark.size());
+    }
+    if (line != kHeader) {
+        reject(QStringLiteral("not a test recording: its first line is not the recording header"));
+    }
+}
+
+void RecordingReader::takeRow(const char* begin, const char* end) {
+    const int fields = split(begin, end);
+    if (fields != kRecordingColumns) {
+        if (fields >= 0) {
+            report(m_line, QStringLiteral("%1 columns, not %2").arg(fields).arg(kRecordingColumns));
+        }
+        return;
+    }
+    if (m_line == 2 || m_fields[Note].size > 0) {
+        takeNote(m_fields[Note]);
+    }
+    if (const std::optional<RecordedTick> tick = parseRow()) {
+        m_lastTimeMs = tick->timeMs;
+        m_lastTimeLine = m_line;
+        m_seen(*tick);
+    } else {
+        report(m_line, m_fault);
+    }
+}
+
+int RecordingReader::split(const char* begin, const char* end) {
+    int count = 0;
+    const char* p = begin;
+    // Unquoted fields past the last column are only counted.
+    std::string spare;
+    for (;;) {
+        Field field{p, 0};
+        if (p < end && *p == '"') {
+            std::string* unquoted = count < kRecordingColumns ? &m_unquoted[count] : &spare;
+            unquoted->clear();
+            ++p;
+            for (;;) {
+                const auto* quote =
+                    static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
+                if (!quote) {
+                    report(m_line, QStringLiteral("column %1: a quoted field is not closed").arg(count + 1));
+                    return -1;
+                }
+                unquoted->append(p, quote);
+                p = quote + 1;
+                if (p == end || *p != '"') {
+                    break;
+                }
+                unquoted->push_back('"');
+                ++p;
+            }
+            if (p != end && *p != ',') {
+                report(m_line, QStringLiteral("column %1: text after the closing quote").arg(count + 1));
+                return -1;
+            }
+            field = {unquoted->data(), unquoted->size()};
+        } else {
+            while (p != end && *p != ',') {
+                ++p;
+            }
+            field.size = static_cast<std::size_t>(p - field.data);
+        }
+        if (count < kRecordingColumns) {
+            m_fields[count] = field;
+        }
+        ++count;
+        if (p == end) {
+            return count;
+        }
+        ++p;
+    }
+}
+
+std::optional<RecordedTick> RecordingReader::parseRow() {
+    const auto text = [this](int column) {
+        const Field& field = m_fields[column];
+        return QString::fromUtf8(field.data, static_cast<qsizetype>(std::min(field.size, kQuotedFieldSize)));
+    };
+    const auto number = [&](int column, std::uint32_t max, auto& out) {
+        const Field& field = m_fields[column];
+        const std::optional<std::uint64_t> value = decimal(field.data, field.size);
+        if (!value) {
+            m_fault = QStringLiteral("%1 \"%2\" is not a number").arg(columnName(column), text(column));
+            return false;
+        }
+        if (*value > max) {
+            m_fault =
+                QStringLiteral("%1 is %2, outside 0..%3").arg(columnName(column), text(column)).arg(max);
+            return false;
+        }
+        out = static_cast<std::remove_reference_t<decltype(out)>>(*value);
+        return true;
+    };
+
+    RecordedTick tick;
+    const Field& time = m_fields[Time];
+    const std::optional<std::int64_t> timeMs = parseRecordingTime(time.data, time.size);
+    if (!timeMs) {
+        m_fault = QStringLiteral("time \"%1\" is not yyyy-MM-ddTHH:mm:ss.zzz±hh:mm").arg(text(Time));
+        return std::nullopt;
+    }
+    tick.timeMs = *timeMs;
+    if (!number(Sample, INT32_MAX, tick.sample)) {
+        return std::nullopt;
+    }
+    const std::optional<TickStatus> status = statusNamed({m_fields[Status].data, m_fields[Status].size});
+    if (!status) {
+        m_fault =
+            QStringLiteral("status \"%1\" is none of measured, over_limit, receive_error, checksum_error")
+                .arg(text(Status));
+        return std::nullopt;
+    }
+    tick.status = *status;
+    for (int line = 0; line < kLineCount; ++line) {
+        if (!number(Line1 + line, kMaxRecordedLevel, tick.levels[line]) ||
+            !number(Calibration1 + line, kMaxCalibrationWord, tick.calibration[line])) {
+            return std::nullopt;
+        }
+    }
+
+    const std::optional<std::uint8_t> mask =
+        overLimitMask({m_fields[OverLimitLines].data, m_fields[OverLimitLines].size});
+    if (!mask) {
+        m_fault = QStringLiteral("over_limit \"%1\" is not line numbers 1..4, ascending, joined by spaces")
+                      .arg(text(OverLimitLines));
+        return std::nullopt;
+    }
+    if ((*mask != 0) != (tick.status == TickStatus::OverLimit)) {
+        m_fault = *mask == 0
+                      ? QStringLiteral("an over_limit row names no line over the limit")
+                      : QStringLiteral("over_limit lines on a %1 row").arg(tickStatusName(tick.status));
+        return std::nullopt;
+    }
+    tick.overLimitMask = *mask;
+
+    const bool hasChecksums = m_fields[ComputedChecksum].size > 0 || m_fields[ReceivedChecksum].size > 0;
+    if (tick.status == TickStatus::ChecksumError) {
+        if (!number(ComputedChecksum, 0xFF, tick.computedChecksum) ||
+            !number(ReceivedChecksum, 0xFF, tick.receivedChecksum)) {
+            return std::nullopt;
+        }
+    } else if (hasChecksums) {
+        m_fault = QStringLiteral("checksums on a %1 row").arg(tickStatusName(tick.status));
+        return std::nullopt;
+    }
+
+    if (m_lastTimeMs && tick.timeMs < *m_lastTimeMs) {
+        m_fault = QStringLiteral("time %1 is earlier than the row before (line %2)")
+                      .arg(text(Time))
+                      .arg(m_lastTimeLine);
+        return std::nullopt;
+    }
+    return tick;
+}
+
+// The note is about the test, not the row: a bad one is reported, and the row kept.
+void RecordingReader::takeNote(const Field& note) {
+    if (m_line != 2) {
+        report(m_line, QStringLiteral("a note outside the first row, ignored"));
+        return;
+    }
+    if (note.size == 0) {
+        report(m_line, QStringLiteral("the first row's note holds no test facts"));
+        return;
+    }
+    FactsParse facts = parseFactsNote(QByteArray::fromRawData(note.data, static_cast<qsizetype>(note.size)));
+    if (facts.facts) {
+        m_summary.facts = std::move(facts.facts);
+    } else {
+        report(m_line, QStringLiteral("the note's test facts: %1").arg(facts.error));
+    }
+}
+
+void RecordingReader::reject(const QString& reason) {
+    report(0, reason);
+    m_rejected = true;
+    m_carry.clear();
+}
+
+void RecordingReader::report(std::int64_t line, const QString& reason) {
+    m_summary.issues.push_back({line, reason});
+}
+
+// Large blocks copied from the page cache cost less here than mapping the file, whose every page
+// faults on first touch.
+RecordingSummary readRecording(QIODevice& device, const RecordingReader::TickSeen& seen) {
+    RecordingReader reader(seen);
+    forEachBlock(device, [&reader](const char* data, std::size_t size) { reader.feed(data, size); });
+    reader.finish();
+    return reader.summary();
+}
+
+RecordingSummary readRecordingFile(const QString& path, const RecordingReader::TickSeen& seen) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return cannotOpen(file);
+    }
+    return readRecording(file, seen);
+}
+
+// No more rows than line ends: counting them first lets the vector be allocated once, at its size.
+// Reading a file twice from the page cache costs less than growing the vector or copying it to fit.
+Recording loadRecording(QIODevice& device) {
+    Recording recording;
+    const qint64 start = device.pos();
+    if (!device.isSequential()) {
+        std::size_t lineEnds = 0;
+        forEachBlock(device, [&lineEnds](const char* data, std::size_t size) {
+            lineEnds += static_cast<std::size_t>(std::count(data, data + size, '\n'));
+        });
+        recording.ticks.reserve(lineEnds);
+        device.seek(start);
+    }
+    recording.summary =
+        readRecording(device, [&recording](const RecordedTick& tick) { recording.ticks.push_back(tick); });
+    if (device.isSequential()) {
+        recording.ticks.shrink_to_fit();
+    }
+    return recording;
+}
+
+Recording loadRecordingFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {{}, cannotOpen(file)};
+    }
+    return loadRecording(file);
+}
+
+}  // namespace zorvik

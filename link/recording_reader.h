@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "recording_format.h"
+
+class QIODevice;
+
+// The one reader of test recordings, for the tests, zorvik-cli and the review window. It keeps every
+// good row and says, for each bad one, which line of the file it is and why; a bad row never stops it.
+// Fields are parsed straight from the bytes: a weeks-long recording has millions of rows.
+namespace zorvik {
+
+struct RecordingIssue {
+    // The file's line (the header is line 1); 0 when the issue is about the file as a whole.
+    std::int64_t line = 0;
+    QString reason;
+
+    // "line 7: line2 is 5000, outside 0..4096".
+    QString text() const;
+};
+
+struct RecordingSummary {
+    // From the first row's note.
+    std::optional<TestFacts> facts;
+    std::vector<RecordingIssue> issues;
+
+    // Each issue's text, in the order of the file.
+    QStringList issueTexts() const;
+};
+
+class RecordingReader {
+public:
+    using TickSeen = std::function<void(const RecordedTick&)>;
+
+    explicit RecordingReader(TickSeen seen);
+
+    // The file's bytes in order, in pieces of any size: the split does not change what is read.
+    void feed(const char* data, std::size_t size);
+    // The end of the file: a last line without its "\n" is a row cut short and is skipped.
+    void finish();
+
+    const RecordingSummary& summary() const { return m_summary; }
+
+private:
+    struct Field {
+        const char* data = nullptr;
+        std::size_t size = 0;
+    };
+
+    void takeLine(const char* begin, const char* end);
+    void takeHeader(const char* begin, const char* end);
+    void takeRow(const char* begin, const char* end);
+    // Splits the row into m_fields; the number of fields, or -1 when a quoted field is malformed.
+    int split(const char* begin, const char* end);
+    std::optional<RecordedTick> parseRow();
+    void takeNote(const Field& note);
+    void reject(const QString& reason);
+    void report(std::int64_t line, const QString& reason);
+
+    TickSeen m_seen;
+    RecordingSummary m_summary;
+    std::int64_t m_line = 0;
+    // Set once the first line shows that this is no recording: nothing more is read.
+    bool m_rejected = false;
+    std::optional<std::int64_t> m_lastTimeMs;
+    std::int64_t m_lastTimeLine = 0;
+    // The start of a line whose end has not come yet.
+    std::string m_carry;
+    std::array<Field, kRecordingColumns> m_fields;
+    // Quoted fields unquoted, one buffer per column so that the views stay valid for the row.
+    std::array<std::string, kRecordingColumns> m_unquoted;
+    QString m_fault;
+};
+
+// Reads the whole device from where it stands, handing each good row to `seen`. A file is mapped
+// into memory when it can be, any other device is read in large blocks.
+RecordingSummary readRecording(QIODevice& device, const RecordingReader::TickSeen& seen);
+// The same for the file at `path`; a file that cannot be opened is one issue.
+RecordingSummary readRecordingFile(const QString& path, const RecordingReader::TickSeen& seen);
+
+struct Recording {
+    std::vector<RecordedTick> ticks;
+    RecordingSummary summary;
+};
+
+// Every good row in memory, the vector no larger than the rows it holds.
+Recording loadRecording(QIODevice& device);
+Recording loadRecordingFile(const QString& path);
+
+}  // namespace zorvik

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include "qt_printers.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <string>
+#include <vector>
+
+#include "recording_reader.h"
+
+using namespace zorvik;
+
+namespace {
+
+// Written by hand, not by the writer, so that the reader is held to the documented layout.
+const std::string kHeader =
+    "time,sample,status,line1,line2,line3,line4,calibration1,calibration2,calibration3,calibration4,"
+    "over_limit,computed_checksum,received_checksum,note\n";
+const std::string kFirstRow =
+    "2026-12-14T12:00:00.000+01:00,0,measured,100,200,300,400,1000,1100,1200,1300,,,,"
+    R"("{""port"":""/dev/ttyUSB0"",""programVersion"":""1.0.0"",""settings"":null}")"
+    "\n";
+const std::string kLastRow =
+    "2026-12-14T12:00:10.000+01:00,2,measured,4096,0,300,400,65535,0,1200,1300,,,,\n";
+
+// Line 3's fields after the time, with the time of 12:00:05 (between the rows around it).
+std::string row3(const std::string& afterTime) {
+    return "2026-12-14T12:00:05.000+01:00," + afterTime + "\n";
+}
+
+std::vector<int> samplesOf(const std::vector<RecordedTick>& ticks) {
+    std::vector<int> samples;
+    for (const RecordedTick& tick : ticks) {
+        samples.push_back(tick.sample);
+    }
+    return samples;
+}
+
+Recording loadBytes(const std::string& bytes) {
+    QByteArray data = QByteArray::fromStdString(bytes);
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return loadRecording(buffer);
+}
+
+struct RowCase {
+    const char* name;
+    std::string line3;
+    // What is expected of line 3's issue; the row is kept when `kept` says so.
+    const char* fragment;
+    bool kept = false;
+};
+
+TEST(RecordingReader, ReportsEachBadRowByItsLineAndKeepsTheGoodOnes) {
+    const std::vector<RowCase> cases{
+        {"a column missing", row3("1,measured,1,2,3,4,5,6,7,8,,,"), "line 3: 14 columns, not 15"},
+        {"a column too many", row3("1,measured,1,2,3,4,5,6,7,8,,,,,"), "line 3: 16 columns, not 15"},
+        {"text in the sample", row3("1x,measured,1,2,3,4,5,6,7,8,,,,"),
+         "line 3: sample \"1x\" is not a number"},
+        {"text in a level", row3("1,measured,1,2,abc,4,5,6,7,8,,,,"), "line3 \"abc\" is not a number"},
+        {"an empty level", row3("1,measured,,2,3,4,5,6,7,8,,,,"), "line1 \"\" is not a number"},
+        {"a negative level", row3("1,measured,-1,2,3,4,5,6,7,8,,,,"), "line1 \"-1\" is not a number"},
+        {"a level above 4096", row3("1,measured,1,2,3,4097,5,6,7,8,,,,"), "line4 is 4097, outside 0..4096"},
+        {"a calibration word above 65535", row3("1,measured,1,2,3,4,5,65536,7,8,,,,"),
+         "calibration2 is 65536, outside 0..65535"},
+        {"a number past 32 bits", row3("99999999999,measured,1,2,3,4,5,6,7,8,,,,"),
+         "sample is 99999999999, outside 0..2147483647"},
+        {"a time with a space", "2026-12-14 12:00:05.000+01:00,1,measured,1,2,3,4,5,6,7,8,,,,\n",
+         "time \"2026-12-14 12:00:05.000+01:00\" is not yyyy-MM-ddTHH:mm:ss.zzz±hh:mm"},
+        {"a time in UTC as Z", "2026-12-14T11:00:05.000Z,1,measured,1,2,3,4,5,6,7,8,,,,\n",
+         "time \"2026-12-14T11:00:05.000Z\" is not"},
+        {"the 30th of February", "2026-02-30T12:00:05.000+01:00,1,measured,1,2,3,4,5,6,7,8,,,,\n",
+         "time \"2026-02-30T12:00:05.000+01:00\" is not"},
+        {"a time before the row before", "2026-12-14T11:59:59.999+01:00,1,measured,1,2,3,4,5,6,7,8,,,,\n",
+         "time 2026-12-14T11:59:59.999+01:00 is earlier than the row before (line 2)"},
+        {"a later clock time, but earlier by its offset",
+         "2026-12-14T12:00:05.000+02:00,1,measured,1,2,3,4,5,6,7,8,,,,\n", "is earlier than the row before"},
+        {"an unknown status", row3("1,measuring,1,2,3,4,5,6,7,8,,,,"),
+         "status \"measuring\" is none of measured, over_limit, receive_error, checksum_error"},
+        {"an over_limit row without lines", row3("1,over_limit,1,2,3,4,5,6,7,8,,,,"),
+         "an over_limit row names no line over the limit"},
+        {"over_limit lines on a measured row", row3("1,measured,1,2,3,4,5,6,7,8,2,,,"),
+         "over_limit lines on a measured row"},
+        {"a line 5 over the limit", row3("1,over_limit,1,2,3,4,5,6,7,8,5,,,"),
+         "over_limit \"5\" is not line numbers 1..4"},
+        {"lines over the limit out of order", row3("1,over_limit,1,2,3,4,5,6,7,8,3 1,,,"),
+         "over_limit \"3 1\" is not line numbers 1..4"},
+        {"checksums on a receive error", row3("1,receive_error,1,2,3,4,5,6,7,8,,12,34,"),
+         "checksums on a receive_error row"},
+        {"a checksum error without its sums", row3("1,checksum_error,1,2,3,4,5,6,7,8,,,,"),
+         "computed_checksum \"\" is not a number"},
+        {"a checksum above 255", row3("1,checksum_error,1,2,3,4,5,6,7,8,,12,256,"),
+         "received_checksum is 256, outside 0..255"},
+        {"an open quote", row3("1,measured,1,2,3,4,5,6,7,8,,,,\"{,"),
+         "column 15: a quoted field is not closed"},
+        {"text after a closing quote", row3("1,measured,1,2,3,4,5,6,7,8,,,,\"a\"b"),
+         "column 15: text after the closing quote"},
+        {"a note on a later row", row3(R"(1,measured,1,2,3,4,5,6,7,8,,,,"a, ""b"", c")"),
+         "line 3: a note outside the first row, ignored", true},
+        {"quoted numbers", row3(R"("1","measured","1","2","3","4","5","6","7","8","","","","")"), nullptr,
+         true},
+    };
+    for (const RowCase& c : cases) {
+        const Recording recording = loadBytes(kHeader + kFirstRow + c.line3 + kLastRow);
+        const std::vector<int> expected = c.kept ? std::vector<int>{0, 1, 2} : std::vector<int>{0, 2};
+        EXPECT_EQ(samplesOf(recording.ticks), expected) << c.name;
+        EXPECT_TRUE(recording.summary.facts) << c.name;
+        const QStringList texts = recording.summary.issueTexts();
+        if (!c.fragment) {
+            EXPECT_TRUE(texts.isEmpty()) << c.name << ": " << texts.join(" | ").toStdString();
+            continue;
+        }
+        ASSERT_EQ(texts.size(), 1) << c.name << ": " << texts.join(" | ").toStdString();
+        EXPECT_TRUE(texts[0].startsWith("line 3: ")) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(QString::fromUtf8(c.fragment)))
+            << c.name << ": " << texts[0].toStdString();
+    }
+}
+
+struct FileCase {
+    const char* name;
+    std::string bytes;
+    std::vector<int> samples;
+    // Each issue's text, in order.
+    QStringList issues;
+    bool facts = false;
+};
+
+TEST(RecordingReader, JudgesTheFileAsAWhole) {
+    const QString notRecording = "not a test recording: its first line is not the recording header";
+    const char kElf[] =
+        "\x7f"
+        "ELF\x02\x01\x01\0\0\n\xff\xfe,,,\n";
+    const std::string binary(kElf, sizeof kElf - 1);
+    const std::string badSettings =
+        "2026-12-14T12:00:00.000+01:00,0,measured,1,2,3,4,5,6,7,8,,,,"
+        R"("{""port"":""COM3"",""programVersion"":""1.0.0"",""settings"":{""format"":""other""}}")"
+        "\n";
+    const std::vector<FileCase> cases{
+        {"an empty file", "", {}, {"the file is empty"}},
+        {"a binary file", binary, {}, {notRecording}},
+        {"a binary file without a line end", std::string(5000, '\xff'), {}, {notRecording}},
+        {"another kind of CSV", "a,b,c\n1,2,3\n", {}, {notRecording}},
+        {"the header only", kHeader, {}, {}},
+        {"the header without its line end", kHeader.substr(0, kHeader.size() - 1), {}, {}},
+        {"a last row cut short",
+         kHeader + kFirstRow + kLastRow.substr(0, 40),
+         {0},
+         {"line 3: the row is cut short (no line end), skipped"},
+         true},
+        {"lines ended by CR LF",
+         "\xEF\xBB\xBF" + kHeader.substr(0, kHeader.size() - 1) + "\r\n" +
+             kFirstRow.substr(0, kFirstRow.size() - 1) + "\r\n" + kLastRow,
+         {0, 2},
+         {},
+         true},
+        {"a first row without facts",
+         kHeader + row3("1,measured,1,2,3,4,5,6,7,8,,,,") + kLastRow,
+         {1, 2},
+         {"line 2: the first row's note holds no test facts"}},
+        {"facts that are not JSON",
+         kHeader + row3("1,measured,1,2,3,4,5,6,7,8,,,,{port") + kLastRow,
+         {1, 2},
+         {"line 2: the note's test facts: not JSON"}},
+        {"facts without the port",
+         kHeader + row3(R"(1,measured,1,2,3,4,5,6,7,8,,,,"{""programVersion"":""1"",""settings"":null}")"),
+         {1},
+         {"line 2: the note's test facts: \"port\" is missing or not text"}},
+        {"facts with settings of another format",
+         kHeader + badSettings,
+         {0},
+         {"line 2: the note's test facts: \"settings\": "}},
+    };
+    for (const FileCase& c : cases) {
+        const Recording recording = loadBytes(c.bytes);
+        EXPECT_EQ(samplesOf(recording.ticks), c.samples) << c.name;
+        EXPECT_EQ(recording.summary.facts.has_value(), c.facts) << c.name;
+        const QStringList texts = recording.summary.issueTexts();
+        ASSERT_EQ(texts.size(), c.issues.size()) << c.name << ": " << texts.join(" | ").toStdString();
+        for (int i = 0; i < texts.size(); ++i) {
+            EXPECT_TRUE(texts[i].startsWith(c.issues[i])) << c.name << ": " << texts[i].toStdString();
+        }
+    }
+}
+
+TEST(RecordingReader, ReadsTheFactsOfTheFirstRow) {
+    const Recording recording = loadBytes(kHeader + kFirstRow + kLastRow);
+    ASSERT_TRUE(recording.summary.facts);
+    EXPECT_EQ(recording.summary.facts->port, "/dev/ttyUSB0");
+    EXPECT_EQ(recording.summary.facts->programVersion, "1.0.0");
+    EXPECT_FALSE(recording.summary.facts->settings);
+    ASSERT_EQ(recording.ticks.size(), 2u);
+    const RecordedTick& last = recording.ticks[1];
+    EXPECT_EQ(last.timeMs, 1'797'246'010'000);  // 2026-12-14T11:00:10Z
+    EXPECT_EQ(last.status, TickStatus::Measured);
+    EXPECT_EQ(last.levels, (LineWords{4096, 0, 300, 400}));
+    EXPECT_EQ(last.calibration, (LineWords{65535, 0, 1200, 1300}));
+}
+
+// The same bytes read from a file (mapped), from a device in blocks, and fed in pieces of any size.
+TEST(RecordingReader, ReadsTheSameWhateverTheBytesComeIn) {
+    std::string bytes = kHeader + kFirstRow;
+    for (int i = 0; i < 3000; ++i) {
+        bytes += i % 7 == 3 ? row3("x,measured,1,2,3,4,5,6,7,8,,,,")
+                            : row3(std::to_string(i) + R"(,over_limit,1,2,3,4,5,6,7,8,2 4,,,"")");
+    }
+    bytes += kLastRow.substr(0, 50);
+    const Recording whole = loadBytes(bytes);
+    ASSERT_GT(whole.ticks.size(), 2000u);
+    ASSERT_GT(whole.summary.issues.size(), 400u);
+
+    QTemporaryDir folder;
+    QFile file(folder.filePath("recording.csv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    file.close();
+    const Recording fromFile = loadRecordingFile(file.fileName());
+    EXPECT_EQ(fromFile.ticks, whole.ticks);
+    EXPECT_EQ(fromFile.summary.issueTexts(), whole.summary.issueTexts());
+
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+        std::vector<RecordedTick> ticks;
+        RecordingReader reader([&ticks](const RecordedTick& tick) { ticks.push_back(tick); });
+        for (std::size_t at = 0; at < bytes.size(); at += piece) {
+            reader.feed(bytes.data() + at, std::min(piece, bytes.size() - at));
+        }
+        reader.finish();
+        EXPECT_EQ(ticks, whole.ticks) << piece;
+        EXPECT_EQ(reader.summary().issueTexts(), whole.summary.issueTexts()) << piece;
+    }
+}
+
+TEST(RecordingReader, ReportsAFileThatCannotBeOpened) {
+    QTemporaryDir folder;
+    const Recording recording = loadRecordingFile(folder.filePath("missing.csv"));
+    EXPECT_TRUE(recording.ticks.empty());
+    ASSERT_EQ(recording.summary.issues.size(), 1u);
+    EXPECT_TRUE(
+        recording.summary.issues[0].text().startsWith("cannot open " + folder.filePath("missing.csv")));
+}
+
+}  // namespace
