@@ -17,8 +17,9 @@ struct StartOptions {
 
 StartOptions parseOptions(const ConfiguratorApplication& app) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Finds the monitoring unit on a serial port, reads and writes "
-                                                    "its settings, calibrates it and runs its continuous test."));
+    parser.setApplicationDescription(
+        QStringLiteral("Finds the monitoring unit on a serial port, reads and writes "
+                       "its settings, calibrates it and runs its continuous test."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption port(QStringLiteral("port"),
@@ -26,8 +27,13 @@ StartOptions parseOptions(const ConfiguratorApplication& app) {
                                   QStringLiteral("NAME"));
     const QCommandLineOption demo(QStringLiteral("demo"),
                                   QStringLiteral("Start a simulated unit on a pseudo-terminal and use it."));
+    const QCommandLineOption recordings(
+        QStringLiteral("recordings"),
+        QStringLiteral("Record each continuous test in DIR instead of the user's data folder."),
+        QStringLiteral("DIR"));
     parser.addOption(port);
     parser.addOption(demo);
+    parser.addOption(recordings);
     parser.process(app);
 
     StartOptions options;
@@ -35,6 +41,7 @@ StartOptions parseOptions(const ConfiguratorApplication& app) {
     if (parser.isSet(port)) {
         options.form.ports = [ports = parser.values(port)] { return ports; };
     }
+    options.form.recordingsFolder = parser.value(recordings);
     return options;
 }
 
@@ -44,7 +51,8 @@ int run(ConfiguratorApplication& app) {
     if (options.demo) {
         demoUnit = std::make_unique<zorvik::sim::UnitSimulator>();
         if (!demoUnit->start()) {
-            throw std::runtime_error("cannot start the simulated unit: " + demoUnit->errorString().toStdString());
+            throw std::runtime_error("cannot start the simulated unit: " +
+                                     demoUnit->errorString().toStdString());
         }
         options.form.ports = [unit = demoUnit.get()] { return QStringList{unit->portName()}; };
     }

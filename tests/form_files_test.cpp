@@ -10,6 +10,7 @@
 #include "form_fixture.h"
 #include "log_texts.h"
 #include "protocol.h"
+#include "recording_reader.h"
 #include "settings_file.h"
 #include "trend_chart.h"
 
@@ -307,15 +308,24 @@ TEST_F(FormFilesTest, ExportsAChartsWholeHistoryAfterAClear) {
     emit control<TrendChart>("Chart1")->saveCsvRequested();
 
     EXPECT_EQ(logLines().last(), log_texts::kChartSaved.arg("line1.csv"));
-    QFile file(chosen());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("sample,measured,calibration\n3,1500,2001\n4,1500,2001\n"));
+    // The export is a recording: the same reader reads it, with times and statuses.
+    const Recording first = loadRecordingFile(chosen());
+    EXPECT_TRUE(first.summary.issues.empty()) << first.summary.issueTexts().join('\n').toStdString();
+    ASSERT_EQ(first.ticks.size(), 2u);
+    EXPECT_EQ(first.ticks[0].sample, 3);
+    EXPECT_EQ(first.ticks[1].sample, 4);
+    for (const RecordedTick& tick : first.ticks) {
+        EXPECT_EQ(tick.status, TickStatus::Measured);
+        EXPECT_EQ(tick.levels, (LineWords{1500, 1600, 1700, 1800}));
+        EXPECT_EQ(tick.calibration, (LineWords{2001, 2002, 2003, 2004}));
+    }
+    EXPECT_LE(first.ticks[0].timeMs, first.ticks[1].timeMs);
+    ASSERT_TRUE(first.summary.facts);
+    EXPECT_EQ(first.summary.facts->port, unit.portName());
 
     answerDialogsWith(QStringLiteral("line2.csv"));
     emit control<TrendChart>("Chart2")->saveCsvRequested();
-    QFile second(chosen());
-    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
-    EXPECT_EQ(second.readAll().count('\n'), 1 + 5);
+    EXPECT_EQ(loadRecordingFile(chosen()).ticks.size(), 5u);
 }
 
 TEST_F(FormFilesTest, ExportsAChartAsDrawn) {

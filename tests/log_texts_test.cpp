@@ -50,6 +50,8 @@ std::vector<LogTextRow> logTextRows() {
         {log_texts::kSettingsLoaded, "Настройки загружены: %1", "Ctrl+O put the file into the fields"},
         {log_texts::kSettingsFileError, "Ошибка файла настроек: %1",
          "a settings file was not saved or loaded, with the reason"},
+        {log_texts::kRecordingError, "Ошибка записи теста: %1",
+         "a test's recording or a backup before a write could not be written, once per test"},
         {log_texts::kChartSaved, "График сохранён: %1", "a chart was exported"},
         {log_texts::kChartSaveError, "Ошибка сохранения графика: %1",
          "a chart export failed, with the reason"},

@@ -111,6 +111,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         m_gate.deliver(this, [this] { close(); });
         return;
     }
+    endRecording();
     QWidget::closeEvent(event);
 }
 

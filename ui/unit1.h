@@ -6,10 +6,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "handler_gate.h"
 #include "protocol.h"
+#include "recording_format.h"
+#include "test_recorder.h"
 #include "ui_Unit1.h"
 #include "unit_client.h"
 
@@ -30,8 +34,10 @@ struct FormOptions {
     zorvik::TransportFactory transports;
     // Replaces the standard file dialogs (tests).
     FileChooser chooseFile;
-    // Where settings are backed up before each write; the user's data folder when empty.
+    // Where settings are backed up before each write, and where each test is recorded; the user's data
+    // folder when empty.
     QString backupsFolder;
+    QString recordingsFolder;
 };
 
 // The configurator's one window. Handlers are named after their control and event; each exchange with
@@ -96,7 +102,11 @@ private:
     void saveChart(TrendChart* chart, FileChoice choice);
 
     using LineValues = std::array<int, zorvik::kLineCount>;
-    LineValues valuesToShow(const zorvik::Measurement& measurement);
+    zorvik::RecordedTick judgeMeasurement(const zorvik::Measurement& measurement);
+    zorvik::TestFacts testFacts() const;
+    void recordTick(const zorvik::RecordedTick& tick);
+    void endRecording();
+    std::vector<zorvik::RecordedTick> ticksOf(const TrendChart& chart) const;
     void showMeasurement(const LineValues& values);
 
     QTimer* Timer1 = nullptr;
@@ -127,4 +137,8 @@ private:
         bool sentWhole = false;
     };
     std::optional<PendingWrite> m_pendingWrite;
+    // The running test's recording, from its first tick to the tick that ends it.
+    std::unique_ptr<zorvik::TestRecorder> m_recorder;
+    // Every tick since the program started, by sample number, for exporting a chart's history.
+    std::vector<zorvik::RecordedTick> m_ticks;
 };

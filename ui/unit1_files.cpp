@@ -3,9 +3,9 @@
 #include <QSaveFile>
 
 #include "log_texts.h"
+#include "recording_format.h"
 #include "settings_file.h"
 #include "settings_file_reader.h"
-#include "trend_export.h"
 #include "unit1.h"
 
 using namespace zorvik;
@@ -107,7 +107,9 @@ void TForm1::saveChart(TrendChart* chart, FileChoice choice) {
     const bool saved =
         choice == FileChoice::SaveChartCsv
             ? writeWhole(
-                  name, [chart](QIODevice& out) { return writeTrendCsv(*chart, out); }, error)
+                  name,
+                  [this, chart](QIODevice& out) { return writeRecording(out, testFacts(), ticksOf(*chart)); },
+                  error)
             : writeWhole(
                   name, [chart](QIODevice& out) { return chart->grab().save(&out, "PNG"); }, error);
     if (!saved) {

@@ -1,4 +1,6 @@
+#include <QDateTime>
 #include <QTimer>
+#include <algorithm>
 
 #include "log_texts.h"
 #include "trend_series.h"
@@ -10,6 +12,7 @@ using namespace std::chrono_literals;
 void TForm1::Timer3Timer() {
     const std::initializer_list<QPushButton*> lockedDuringTest{Button5, Button8, Button7, Button2};
     if (!CheckBox1->isChecked()) {
+        endRecording();
         for (QPushButton* button : lockedDuringTest) {
             button->setEnabled(true);
         }
@@ -20,32 +23,40 @@ void TForm1::Timer3Timer() {
     for (QPushButton* button : lockedDuringTest) {
         button->setEnabled(false);
     }
-    const Measurement measurement = m_unit.measure();
-    const LineValues values = valuesToShow(measurement);
+    const RecordedTick tick = judgeMeasurement(m_unit.measure());
+    LineValues values{};
+    std::copy(tick.levels.begin(), tick.levels.end(), values.begin());
     showMeasurement(values);
+    recordTick(tick);
     ++SampleCounter;
     LastGood = values;
     m_unit.finishMeasurement();
 }
 
-// The levels of a frame that passed its checks; the last good ones where it did not.
-TForm1::LineValues TForm1::valuesToShow(const Measurement& measurement) {
+// What the tick shows: the levels of a frame that passed its checks, the last good ones where it did
+// not. Faults the operator must know of are logged.
+RecordedTick TForm1::judgeMeasurement(const Measurement& measurement) {
     switch (measurement.outcome) {
         case Measurement::Outcome::ReceiveError:
             log(log_texts::kReceiveError);
-            return LastGood;
+            break;
         case Measurement::Outcome::ChecksumError:
             log(log_texts::kMeasurementChecksumError + QString::number(measurement.computedChecksum) +
                 QLatin1Char(':') + QString::number(measurement.receivedChecksum));
-            return LastGood;
+            break;
         case Measurement::Outcome::Measured:
             break;
     }
-    LineValues values{};
+    LineWords shownBefore{};
+    std::copy(LastGood.begin(), LastGood.end(), shownBefore.begin());
+    RecordedTick tick = tickFor(measurement, shownBefore);
+    tick.timeMs = QDateTime::currentMSecsSinceEpoch();
+    tick.sample = SampleCounter;
+    const std::array<SpinEdit*, kLineCount> calibrationFields{SpinEdit15, SpinEdit16, SpinEdit17, SpinEdit18};
     for (int line = 0; line < kLineCount; ++line) {
-        values[line] = measurement.overLimit[line] ? LastGood[line] : measurement.levels[line];
+        tick.calibration[line] = static_cast<std::uint16_t>(calibrationFields[line]->value());
     }
-    return values;
+    return tick;
 }
 
 void TForm1::showMeasurement(const LineValues& values) {

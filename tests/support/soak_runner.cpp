@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
@@ -314,6 +315,8 @@ private:
     SoakOptions m_options;
     SoakFigures m_figures;
     sim::UnitSimulator m_unit;
+    // The window's backups and recordings stay with the run.
+    QTemporaryDir m_dataFolder;
     std::unique_ptr<TForm1> m_form;
     std::mt19937_64 m_random;
     bool m_offerUnit = false;
@@ -357,6 +360,8 @@ bool SoakRunner::Session::start() {
         return m_offerUnit && !name.isEmpty() ? QStringList{name} : QStringList{};
     };
     options.sleep = [this](std::chrono::milliseconds requested) { sleep(requested); };
+    options.backupsFolder = m_dataFolder.filePath(QStringLiteral("backups"));
+    options.recordingsFolder = m_dataFolder.filePath(QStringLiteral("recordings"));
     // The window's first scan finds nothing; the first read is the soak's.
     m_form = std::make_unique<TForm1>(options);
     m_offerUnit = true;

@@ -1,0 +1,205 @@
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+
+#include "form_fixture.h"
+#include "log_texts.h"
+#include "protocol.h"
+#include "recording_reader.h"
+#include "trend_chart.h"
+
+using namespace zorvik;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kTicksBeforeKill = 15;
+constexpr int kChildLimitMs = 20000;
+
+QByteArray frameBytes(const LineWords& levels, int checksumError = 0) {
+    auto frame = encodeMeasurementFrame(levels);
+    frame[kMeasurementFrameSize - 1] =
+        static_cast<std::uint8_t>(frame[kMeasurementFrameSize - 1] + checksumError);
+    return QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()));
+}
+
+class FormRecordingTest : public FormFixture {
+protected:
+    void start(const QString& recordings) {
+        FormOptions options;
+        options.ports = [this] { return QStringList{unit.portName()}; };
+        options.recordingsFolder = recordings;
+        options.backupsFolder = m_dir.filePath("backups");
+        form = std::make_unique<TForm1>(options);
+        control<QCheckBox>("CheckBox1")->setChecked(true);
+    }
+
+    QStringList recordings() const { return QDir(folder()).entryList({"*.csv"}, QDir::Files, QDir::Name); }
+    QString folder() const { return m_dir.filePath("recordings"); }
+    LineWords shown() {
+        LineWords levels{};
+        const char* fields[] = {"SpinEdit19", "SpinEdit20", "SpinEdit21", "SpinEdit22"};
+        for (int line = 0; line < kLineCount; ++line) {
+            levels[line] = static_cast<std::uint16_t>(spinValue(fields[line]));
+        }
+        return levels;
+    }
+    QStringList recordingErrors() { return logLines().filter(log_texts::kRecordingError.arg(QString())); }
+
+    QTemporaryDir m_dir;
+};
+
+// The unit's faults go into the recording with what they were, while the window repeats the last values.
+TEST_F(FormRecordingTest, EachTickIsRecordedWithItsStatusAsTheWindowShowsIt) {
+    unit.setLevels({1000, 1100, 1200, 1300});
+    start(folder());
+    form->Timer3Timer();
+    unit.scriptReply(CMD_MEASURE, frameBytes({1010, 1110, 1210, 1310}, 1));
+    form->Timer3Timer();
+    unit.scriptReply(CMD_MEASURE, QByteArray());
+    form->Timer3Timer();
+    unit.scriptReply(CMD_MEASURE, frameBytes({1001, 4096, 1201, 1301}));
+    form->Timer3Timer();
+    EXPECT_EQ(shown(), (LineWords{1001, 1100, 1201, 1301}));
+    control<QCheckBox>("CheckBox1")->setChecked(false);
+    form->Timer3Timer();
+
+    ASSERT_EQ(recordings().size(), 1);
+    const Recording recording = loadRecordingFile(QDir(folder()).filePath(recordings()[0]));
+    EXPECT_TRUE(recording.summary.issues.empty()) << recording.summary.issueTexts().join('\n').toStdString();
+    ASSERT_EQ(recording.ticks.size(), 4u);
+    const std::vector<TickStatus> statuses{TickStatus::Measured, TickStatus::ChecksumError,
+                                           TickStatus::ReceiveError, TickStatus::OverLimit};
+    const std::vector<LineWords> levels{{1000, 1100, 1200, 1300},
+                                        {1000, 1100, 1200, 1300},
+                                        {1000, 1100, 1200, 1300},
+                                        {1001, 1100, 1201, 1301}};
+    const TrendSeries& line2 = control<TrendChart>("Chart2")->measuredSeries();
+    for (std::size_t i = 0; i < recording.ticks.size(); ++i) {
+        SCOPED_TRACE(i);
+        const RecordedTick& tick = recording.ticks[i];
+        EXPECT_EQ(tick.sample, static_cast<int>(i));
+        EXPECT_EQ(tick.status, statuses[i]);
+        EXPECT_EQ(tick.levels, levels[i]);
+        EXPECT_EQ(line2.y(static_cast<int>(i)), tick.levels[1]) << "the chart shows what was recorded";
+    }
+    const std::uint8_t sent = static_cast<std::uint8_t>(frameBytes({1010, 1110, 1210, 1310}).back());
+    EXPECT_EQ(recording.ticks[1].computedChecksum, sent);
+    EXPECT_EQ(recording.ticks[1].receivedChecksum, static_cast<std::uint8_t>(sent + 1));
+    EXPECT_EQ(recording.ticks[3].overLimitMask, 0b0010);
+    ASSERT_TRUE(recording.summary.facts);
+    EXPECT_EQ(recording.summary.facts->port, unit.portName());
+    ASSERT_TRUE(recording.summary.facts->settings);
+    EXPECT_EQ(recording.summary.facts->settings->settings, unit.settings());
+    EXPECT_TRUE(recordingErrors().isEmpty()) << "a recording that works says nothing";
+
+    click("Button9");
+    EXPECT_EQ(loadRecordingFile(QDir(folder()).filePath(recordings()[0])).ticks.size(), 4u)
+        << "clearing a chart never clears the recording";
+}
+
+// A recording that cannot be written is said once per test; the test itself goes on as before.
+TEST_F(FormRecordingTest, ARecordingThatCannotBeWrittenIsLoggedOnceAndTheTestGoesOn) {
+    QFile blocker(m_dir.filePath("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    start(blocker.fileName() + "/recordings");
+    for (int tick = 0; tick < 3; ++tick) {
+        unit.setLevels({static_cast<std::uint16_t>(1000 + tick), 1100, 1200, 1300});
+        form->Timer3Timer();
+        EXPECT_EQ(spinValue("SpinEdit19"), 1000 + tick);
+    }
+    EXPECT_EQ(recordingErrors().size(), 1);
+    EXPECT_EQ(control<TrendChart>("Chart1")->measuredSeries().count(), 3);
+
+    control<QCheckBox>("CheckBox1")->setChecked(false);
+    form->Timer3Timer();
+    control<QCheckBox>("CheckBox1")->setChecked(true);
+    form->Timer3Timer();
+    EXPECT_EQ(recordingErrors().size(), 2) << "a new test says it again";
+}
+
+// The disk fills in the middle of a test: the rows written so far stay readable, one line says why the
+// rest is missing, and the ticks go on.
+TEST_F(FormRecordingTest, ADiskThatFillsMidTestStopsOnlyTheRecording) {
+    start(folder());
+    for (int tick = 0; tick < 3; ++tick) {
+        form->Timer3Timer();
+    }
+    ASSERT_EQ(recordings().size(), 1);
+    const QString path = QDir(folder()).filePath(recordings()[0]);
+    const QByteArray before = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = saved;
+    full.rlim_cur = static_cast<rlim_t>(before.size());
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    for (int tick = 0; tick < 3; ++tick) {
+        unit.setLevels({static_cast<std::uint16_t>(2000 + tick), 2100, 2200, 2300});
+        form->Timer3Timer();
+        EXPECT_EQ(spinValue("SpinEdit19"), 2000 + tick);
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    EXPECT_EQ(recordingErrors().size(), 1);
+    const Recording recording = loadRecordingFile(path);
+    EXPECT_EQ(recording.ticks.size(), 3u);
+    EXPECT_TRUE(recording.summary.issues.empty()) << recording.summary.issueTexts().join('\n').toStdString();
+    EXPECT_EQ(control<TrendChart>("Chart1")->measuredSeries().count(), 6);
+}
+
+// The window killed outright in the middle of a test: every tick it had shown is in the recording, and
+// the file reads.
+TEST_F(FormRecordingTest, EveryTickShownBeforeAKillIsInTheRecording) {
+    unit.setDrifting(true);
+    QProcess ticker;
+    ticker.start(QStringLiteral(FORM_TICKER_PATH), {unit.portName(), folder()});
+    ASSERT_TRUE(ticker.waitForStarted());
+    QList<QByteArray> lines;
+    QByteArray pending;
+    while (lines.size() < kTicksBeforeKill && ticker.waitForReadyRead(kChildLimitMs)) {
+        pending += ticker.readAllStandardOutput();
+        while (pending.contains('\n')) {
+            const qsizetype end = pending.indexOf('\n');
+            lines.append(pending.left(end));
+            pending.remove(0, end + 1);
+        }
+    }
+    ASSERT_GE(lines.size(), kTicksBeforeKill) << ticker.readAllStandardError().toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(ticker.processId()), SIGKILL), 0);
+    ASSERT_TRUE(ticker.waitForFinished(kChildLimitMs));
+    pending += ticker.readAllStandardOutput();
+    for (const QByteArray& line : pending.split('\n')) {
+        if (line.count(' ') == kLineCount) {
+            lines.append(line);
+        }
+    }
+
+    ASSERT_EQ(recordings().size(), 1);
+    const Recording recording = loadRecordingFile(QDir(folder()).filePath(recordings()[0]));
+    EXPECT_LE(recording.summary.issues.size(), 1u) << "at most the row in flight is cut";
+    ASSERT_GE(recording.ticks.size(), static_cast<std::size_t>(lines.size()));
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> cells = line.split(' ');
+        const int sample = cells[0].toInt();
+        ASSERT_LT(sample, static_cast<int>(recording.ticks.size())) << line.toStdString();
+        const RecordedTick& tick = recording.ticks[static_cast<std::size_t>(sample)];
+        EXPECT_EQ(tick.sample, sample);
+        for (int lineIndex = 0; lineIndex < kLineCount; ++lineIndex) {
+            EXPECT_EQ(tick.levels[lineIndex], cells[lineIndex + 1].toInt()) << line.toStdString();
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include <QCoreApplication>
+#include <QDateTime>
+
+#include "data_folders.h"
+#include "log_texts.h"
+#include "trend_series.h"
+#include "unit1.h"
+
+using namespace zorvik;
+
+// Every tick of a continuous test goes to that test's recording as it happens; the recording is silent
+// while it works and says once when it cannot be written.
+
+TestFacts TForm1::testFacts() const {
+    TestFacts facts;
+    facts.port = m_unit.port();
+    facts.programVersion = QCoreApplication::applicationVersion();
+    if (m_heldByUnit) {
+        facts.settings = SettingsFile{m_heldByUnit->settings, m_heldByUnit->calibration, std::nullopt};
+    }
+    return facts;
+}
+
+void TForm1::recordTick(const RecordedTick& tick) {
+    m_ticks.push_back(tick);
+    if (!m_recorder) {
+        const QString folder =
+            m_options.recordingsFolder.isEmpty() ? defaultRecordingsFolder() : m_options.recordingsFolder;
+        m_recorder = std::make_unique<TestRecorder>(folder, QDateTime::currentDateTime(), testFacts());
+    }
+    const RecordingWrite written = m_recorder->append(tick);
+    if (written.outcome == RecordingWrite::Outcome::Failed) {
+        log(log_texts::kRecordingError.arg(written.error));
+    }
+}
+
+void TForm1::endRecording() {
+    m_recorder.reset();
+}
+
+// The ticks behind a chart's points: the chart may have been cleared since the program started.
+std::vector<RecordedTick> TForm1::ticksOf(const TrendChart& chart) const {
+    const TrendSeries& series = chart.measuredSeries();
+    std::vector<RecordedTick> ticks;
+    ticks.reserve(static_cast<std::size_t>(series.count()));
+    for (int i = 0; i < series.count(); ++i) {
+        const auto sample = static_cast<std::size_t>(series.label(i));
+        if (sample < m_ticks.size()) {
+            ticks.push_back(m_ticks[sample]);
+        }
+    }
+    return ticks;
+}
