@@ -53,7 +53,24 @@ RecordingWrite TestRecorder::append(const RecordedTick& tick) {
 
 // Opens a new file for appending; why it could not, or nothing. NewOnly leaves any file already there
 // untouched, also one that another program creates meanwhile.
+std::unique_ptr<TestRecorder> TestRecorder::toFile(const QString& path, TestFacts facts) {
+    auto recorder =
+        std::make_unique<TestRecorder>(QFileInfo(path).absolutePath(), QDateTime(), std::move(facts));
+    recorder->m_exactPath = path;
+    return recorder;
+}
+
 QString TestRecorder::createFile() {
+    if (!m_exactPath.isEmpty()) {
+        m_file.setFileName(m_exactPath);
+        if (!m_file.open(QIODevice::Append | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            return QStringLiteral("cannot create %1: %2")
+                .arg(m_exactPath, QFileInfo::exists(m_exactPath) ? QStringLiteral("it exists already")
+                                                                 : m_file.errorString());
+        }
+        m_path = m_exactPath;
+        return {};
+    }
     if (!QDir().mkpath(m_folder)) {
         return QStringLiteral("cannot create the folder %1").arg(m_folder);
     }

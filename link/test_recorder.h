@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QString>
+#include <memory>
 
 #include "recording_format.h"
 
@@ -31,6 +32,8 @@ QString recordingFileName(const QDateTime& start, int attempt);
 class TestRecorder {
 public:
     TestRecorder(QString folder, QDateTime start, TestFacts facts);
+    // Records into exactly `path`, which must not exist yet.
+    static std::unique_ptr<TestRecorder> toFile(const QString& path, TestFacts facts);
 
     RecordingWrite append(const RecordedTick& tick);
     // Empty until the first tick created the file.
@@ -45,6 +48,8 @@ private:
     TestFacts m_facts;
     QFile m_file;
     QString m_path;
+    // Set by toFile(): the one name to use.
+    QString m_exactPath;
     bool m_stopped = false;
 };
 

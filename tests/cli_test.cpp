@@ -22,6 +22,7 @@
 #include "bare_pty.h"
 #include "log_texts.h"
 #include "protocol.h"
+#include "recording_reader.h"
 #include "settings_file.h"
 #include "settings_file_reader.h"
 #include "unit1.h"
@@ -616,6 +617,38 @@ TEST_F(CliTest, MeasureTableMarksImplausibleLevelsAndSkipsShortFrames) {
                                                 "       2       -    2001    2002    2003"}));
     EXPECT_EQ(linesOf(result.err), QStringList({"zorvik-cli: sample 1: measurement frame of 5 bytes, not 9",
                                                 "zorvik-cli: sample 2: line 1 level 4096 is above 4095"}));
+}
+
+// --record writes the window's recording format: every sample with its time and status.
+TEST_F(CliTest, MeasureRecordsEverySampleInTheWindowsFormat) {
+    unit.setLevels({2000, 2001, 2002, 2003});
+    auto badChecksum = encodeMeasurementFrame({2100, 2101, 2102, 2103});
+    ++badChecksum[kMeasurementFrameSize - 1];
+    unit.scriptReply(CMD_MEASURE, toBytes(encodeMeasurementFrame({2000, 2001, 2002, 2003})));
+    unit.scriptReply(CMD_MEASURE, toBytes(badChecksum));
+    unit.scriptReply(CMD_MEASURE, toBytes(encodeMeasurementFrame({4096, 2001, 2002, 2003})));
+    const QString path = files.filePath("test.csv");
+
+    const CliResult result =
+        runCli(onUnit({"measure", "--count", "3", "--interval", "0.05", "--record", path}));
+
+    EXPECT_EQ(result.exitCode, 4) << result.err.toStdString();
+    const Recording recording = loadRecordingFile(path);
+    EXPECT_TRUE(recording.summary.issues.empty()) << recording.summary.issueTexts().join('\n').toStdString();
+    ASSERT_EQ(recording.ticks.size(), 3u);
+    EXPECT_EQ(recording.ticks[0].status, TickStatus::Measured);
+    EXPECT_EQ(recording.ticks[1].status, TickStatus::ChecksumError);
+    EXPECT_EQ(recording.ticks[1].levels, (LineWords{2000, 2001, 2002, 2003})) << "a failed sample repeats";
+    EXPECT_EQ(recording.ticks[2].status, TickStatus::OverLimit);
+    EXPECT_EQ(recording.ticks[2].overLimitMask, 0b0001);
+    EXPECT_EQ(recording.ticks[2].calibration, unit.calibration());
+    ASSERT_TRUE(recording.summary.facts && recording.summary.facts->settings);
+    EXPECT_EQ(recording.summary.facts->settings->settings, unit.settings());
+    EXPECT_EQ(recording.summary.facts->port, unit.portName());
+
+    const CliResult again = runCli(onUnit({"measure", "--count", "1", "--record", path}));
+    EXPECT_EQ(again.exitCode, 5) << "an existing recording is never written over";
+    EXPECT_EQ(loadRecordingFile(path).ticks.size(), 3u);
 }
 
 TEST_F(CliTest, MeasureRunsUntilInterruptedAndReleasesTheUnit) {

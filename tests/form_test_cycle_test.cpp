@@ -140,6 +140,8 @@ TEST_F(TestCycleTest, TheTestLocksTheConflictingButtonsAndFreesThemWhenSwitchedO
     EXPECT_EQ(enabled("Button1"), readButton);
 
     test->setChecked(false);
+    // The last tick's measure-done byte may still be on its way through the pseudo-terminal.
+    ASSERT_TRUE(unit.waitIdle(1s));
     const QByteArray before = unit.receivedBytes();
     form->Timer3Timer();
     for (const char* button : kLockedDuringTest) {

@@ -89,7 +89,13 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption interval(
         QStringLiteral("interval"),
         QStringLiteral("measure: seconds from one sample to the next (default 5)."), QStringLiteral("S"));
-    parser.addOptions({help, version, port, json, csv, count, interval});
+    const QCommandLineOption record(
+        QStringLiteral("record"),
+        QStringLiteral(
+            "measure: also record every sample in FILE, in the window's recording format (CSV with "
+            "times and statuses); FILE must not exist."),
+        QStringLiteral("FILE"));
+    parser.addOptions({help, version, port, json, csv, count, interval, record});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("scan, read, write, calibrate or measure."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("write: the settings file."),
@@ -133,7 +139,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     }
 
     // A second value would silently replace the first; only --port is meant to be given again.
-    for (const QCommandLineOption* option : {&count, &interval}) {
+    for (const QCommandLineOption* option : {&count, &interval, &record}) {
         if (parser.values(*option).size() > 1) {
             return failure(
                 QStringLiteral("--%1 given more than once (%2); give it once")
@@ -148,13 +154,17 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     if (parser.isSet(json) && options.command != Command::Read) {
         return failure(QStringLiteral("--json goes with read only"));
     }
-    for (const QCommandLineOption* option : {&csv, &count, &interval}) {
+    for (const QCommandLineOption* option : {&csv, &count, &interval, &record}) {
         if (parser.isSet(*option) && !measuring) {
             return failure(QStringLiteral("--%1 goes with measure only").arg(option->names().constFirst()));
         }
     }
     options.json = parser.isSet(json);
     options.csv = parser.isSet(csv);
+    options.record = parser.value(record);
+    if (parser.isSet(record) && options.record.isEmpty()) {
+        return failure(QStringLiteral("--record needs a file name"));
+    }
     if (parser.isSet(count)) {
         bool ok = false;
         options.count = parser.value(count).toInt(&ok);

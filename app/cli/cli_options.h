@@ -16,6 +16,7 @@ struct CliOptions {
     QString file;       // write
     bool json = false;  // read
     bool csv = false;   // measure
+    QString record;     // measure: the recording to write, none when empty
     int count = 0;      // measure; 0 means until interrupted
     std::chrono::milliseconds interval = kDefaultMeasureInterval;
 };

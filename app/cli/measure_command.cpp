@@ -1,11 +1,16 @@
 #include "measure_command.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "console.h"
 #include "interrupt.h"
 #include "messages.h"
+#include "recording_format.h"
+#include "test_recorder.h"
 #include "unit_session.h"
 
 using namespace zorvik;
@@ -80,6 +85,48 @@ SampleOutcome printSample(const Measurement& measurement, int sample, bool csv) 
     return measurement.anyOverLimit() ? SampleOutcome::Faulty : SampleOutcome::Good;
 }
 
+// With --record, every sample also goes to a recording as the window writes one: the levels a window
+// would show (the last good ones where a sample failed), with the settings read first for its facts.
+class SampleRecorder {
+public:
+    SampleRecorder(const QString& path, UnitSession& session) {
+        if (path.isEmpty()) {
+            return;
+        }
+        TestFacts facts;
+        facts.port = session.port();
+        facts.programVersion = QCoreApplication::applicationVersion();
+        const SettingsReading reading = session.unit().readSettings();
+        if (reading.accepted()) {
+            facts.settings = SettingsFile{reading.reply.settings, reading.reply.calibration, std::nullopt};
+            m_calibration = reading.reply.calibration;
+        }
+        m_recorder = TestRecorder::toFile(path, facts);
+    }
+
+    // False once the recording could not be written (said once, on stderr).
+    bool add(const Measurement& measurement, int sample) {
+        RecordedTick tick = tickFor(measurement, m_shown);
+        m_shown = tick.levels;
+        if (!m_recorder) {
+            return true;
+        }
+        tick.timeMs = QDateTime::currentMSecsSinceEpoch();
+        tick.sample = sample;
+        tick.calibration = m_calibration;
+        const RecordingWrite written = m_recorder->append(tick);
+        if (written.outcome == RecordingWrite::Outcome::Failed) {
+            printError(QStringLiteral("cannot record the samples: %1").arg(written.error));
+        }
+        return written.outcome == RecordingWrite::Outcome::Written;
+    }
+
+private:
+    std::unique_ptr<TestRecorder> m_recorder;
+    LineWords m_shown{};
+    LineWords m_calibration{};
+};
+
 }  // namespace
 
 ExitCode runMeasure(const CliOptions& options) {
@@ -88,8 +135,10 @@ ExitCode runMeasure(const CliOptions& options) {
         return ExitCode::UnitNotFound;
     }
     catchInterrupts(OnInterrupt::StartNewLine);
+    SampleRecorder recorder(options.record, session);
     printLine(header(options.csv));
     bool faulty = false;
+    bool recorded = true;
     for (int sample = 1; !interrupted() && !outputFailed() && (options.count == 0 || sample <= options.count);
          ++sample) {
         const auto started = std::chrono::steady_clock::now();
@@ -99,6 +148,7 @@ ExitCode runMeasure(const CliOptions& options) {
             return ExitCode::UnitNotFound;
         }
         faulty = printSample(measurement, sample, options.csv) == SampleOutcome::Faulty || faulty;
+        recorded = recorder.add(measurement, sample) && recorded;
         session.unit().finishMeasurement();
         if (sample == options.count) {
             break;
@@ -111,5 +161,8 @@ ExitCode runMeasure(const CliOptions& options) {
     if (interrupted()) {
         return ExitCode::Interrupted;
     }
-    return faulty ? ExitCode::BadReply : ExitCode::Ok;
+    if (faulty) {
+        return ExitCode::BadReply;
+    }
+    return recorded ? ExitCode::Ok : ExitCode::OutputFailed;
 }
