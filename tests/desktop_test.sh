@@ -21,6 +21,8 @@ readonly window_wait_s=60 exit_wait_s=20 log_wait_s=10
 readonly min_colours=64
 
 work=$(mktemp -d)
+# What the program records or backs up stays with this run.
+export XDG_DATA_HOME="$work/data"
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do

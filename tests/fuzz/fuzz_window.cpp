@@ -2,7 +2,9 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QDir>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QVariant>
 #include <algorithm>
 #include <array>
@@ -14,6 +16,7 @@
 
 #include "log_texts.h"
 #include "protocol.h"
+#include "scratch_folder.h"
 #include "scripted_transport.h"
 #include "settings_file.h"
 #include "spin_edit.h"
@@ -223,6 +226,16 @@ private:
     std::size_t m_position = 0;
 };
 
+// The window's recordings and backups, kept apart from the user's and removed when the process ends.
+QTemporaryDir& dataFolder() {
+    static QTemporaryDir folder(fastScratchTemplate());
+    return folder;
+}
+
+QString recordingsFolder() {
+    return dataFolder().filePath(QStringLiteral("recordings"));
+}
+
 class WindowFuzzer {
 public:
     WindowFuzzer() : m_script(std::make_shared<UnitScript>()) {
@@ -231,6 +244,8 @@ public:
         options.ports = [] { return QStringList{kPort}; };
         options.sleep = [](std::chrono::milliseconds) {};
         options.transports = ScriptedTransport::factory(m_script);
+        options.recordingsFolder = recordingsFolder();
+        options.backupsFolder = dataFolder().filePath(QStringLiteral("backups"));
         m_form = std::make_unique<TForm1>(options);
         for (int i = 0; i < kSettingsFieldCount; ++i) {
             m_settingsFields[i] = spinEdit(1 + i);
@@ -452,6 +467,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // A long run starts many tests; only the one still going needs its file.
+    QDir(recordingsFolder()).removeRecursively();
     fuzzer->run(data, size);
     return 0;
 }

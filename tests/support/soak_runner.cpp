@@ -16,6 +16,7 @@
 
 #include "log_texts.h"
 #include "protocol.h"
+#include "scratch_folder.h"
 #include "serial_link.h"
 #include "settings_file.h"
 #include "spin_edit.h"
@@ -316,7 +317,7 @@ private:
     SoakFigures m_figures;
     sim::UnitSimulator m_unit;
     // The window's backups and recordings stay with the run.
-    QTemporaryDir m_dataFolder;
+    QTemporaryDir m_dataFolder{fastScratchTemplate()};
     std::unique_ptr<TForm1> m_form;
     std::mt19937_64 m_random;
     bool m_offerUnit = false;
