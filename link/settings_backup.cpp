@@ -13,9 +13,9 @@ namespace {
 // More backups than this within one second on one port means something else is wrong.
 constexpr int kMaxNameAttempts = 100;
 
-// "backup-2026-12-14_12-00-05-ttyUSB0.json": nothing a file system forbids.
+// "backup-2026-12-14_12-00-05-ttyUSB0.json", "...-pts_3.json": nothing a file system forbids.
 QString backupName(const QDateTime& time, const QString& port, int attempt) {
-    QString device = QFileInfo(port).fileName();
+    QString device = port.startsWith(QStringLiteral("/dev/")) ? port.mid(5) : QFileInfo(port).fileName();
     device.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
     const QString suffix = attempt > 1 ? QStringLiteral("-%1").arg(attempt) : QString();
     return QStringLiteral("backup-%1-%2%3.json")

@@ -132,7 +132,9 @@ TEST_F(FormFilesTest, AWriteIsPrecededByABackupThatCtrlORestores) {
     const QStringList written = backups();
     ASSERT_EQ(written.size(), 1);
     EXPECT_TRUE(written[0].startsWith("backup-")) << written[0].toStdString();
-    EXPECT_TRUE(written[0].endsWith("-" + QFileInfo(port).fileName() + ".json")) << written[0].toStdString();
+    QString device = port;
+    device.remove(0, 5).replace('/', '_');
+    EXPECT_TRUE(written[0].endsWith("-" + device + ".json")) << written[0].toStdString();
     QFile file(QDir(backupsFolder()).filePath(written[0]));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const SettingsFileParse parsed = parseSettingsFile(file.readAll());
