@@ -127,6 +127,8 @@ protected:
     // What the unit received, once at least `expected` bytes have come in.
     QByteArray receivedOnce(qsizetype expected) const {
         unit.waitForReceived(static_cast<std::size_t>(expected), kBytesArrive);
+        // The tool's last bytes may still be on their way through the pseudo-terminal after it ended.
+        unit.waitIdle(kBytesArrive);
         return unit.receivedBytes();
     }
 
