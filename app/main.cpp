@@ -5,6 +5,7 @@
 
 #include "configurator_application.h"
 #include "form_font.h"
+#include "review_window.h"
 #include "unit1.h"
 #include "unit_simulator.h"
 
@@ -13,12 +14,15 @@ namespace {
 struct StartOptions {
     FormOptions form;
     bool demo = false;
+    // A recording to review instead of looking for the unit.
+    QString view;
 };
 
 StartOptions parseOptions(const ConfiguratorApplication& app) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Finds the monitoring unit on a serial port, reads and writes "
-                                                    "its settings, calibrates it and runs its continuous test."));
+    parser.setApplicationDescription(
+        QStringLiteral("Finds the monitoring unit on a serial port, reads and writes "
+                       "its settings, calibrates it and runs its continuous test."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption port(QStringLiteral("port"),
@@ -26,12 +30,17 @@ StartOptions parseOptions(const ConfiguratorApplication& app) {
                                   QStringLiteral("NAME"));
     const QCommandLineOption demo(QStringLiteral("demo"),
                                   QStringLiteral("Start a simulated unit on a pseudo-terminal and use it."));
+    const QCommandLineOption view(QStringLiteral("view"),
+                                  QStringLiteral("Show this test recording only; no port is opened."),
+                                  QStringLiteral("FILE"));
     parser.addOption(port);
     parser.addOption(demo);
+    parser.addOption(view);
     parser.process(app);
 
     StartOptions options;
     options.demo = parser.isSet(demo);
+    options.view = parser.value(view);
     if (parser.isSet(port)) {
         options.form.ports = [ports = parser.values(port)] { return ports; };
     }
@@ -40,11 +49,16 @@ StartOptions parseOptions(const ConfiguratorApplication& app) {
 
 int run(ConfiguratorApplication& app) {
     StartOptions options = parseOptions(app);
+    if (!options.view.isEmpty()) {
+        registerFormFont();
+        return showRecording(options.view) ? app.exec() : 1;
+    }
     std::unique_ptr<zorvik::sim::UnitSimulator> demoUnit;
     if (options.demo) {
         demoUnit = std::make_unique<zorvik::sim::UnitSimulator>();
         if (!demoUnit->start()) {
-            throw std::runtime_error("cannot start the simulated unit: " + demoUnit->errorString().toStdString());
+            throw std::runtime_error("cannot start the simulated unit: " +
+                                     demoUnit->errorString().toStdString());
         }
         options.form.ports = [unit = demoUnit.get()] { return QStringList{unit->portName()}; };
     }

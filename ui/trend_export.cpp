@@ -30,3 +30,7 @@ bool writeTrendCsv(const TrendChart& chart, QIODevice& out) {
     }
     return true;
 }
+
+bool writeTrendPng(TrendChart& chart, QIODevice& out) {
+    return chart.grab().save(&out, "PNG");
+}

@@ -191,6 +191,9 @@ void TrendSeries::pointsToDraw(double xLower, double xUpper, int columns, std::v
         float lower = 0;
         float upper = 0;
         if (!accumulate(begin, end, lower, upper)) {
+            // A column of NaN only (no measurement there) breaks the line rather than bridging it.
+            out.push_back(
+                {0.5 * static_cast<double>(begin + end - 1), std::numeric_limits<double>::quiet_NaN()});
             continue;
         }
         const double middle = 0.5 * static_cast<double>(begin + end - 1);
@@ -199,13 +202,22 @@ void TrendSeries::pointsToDraw(double xLower, double xUpper, int columns, std::v
             continue;
         }
         // Start the column's vertical stroke at the end nearer to where the line comes from.
-        const bool fromUpper =
-            !out.empty() && std::abs(out.back().y - upper) < std::abs(out.back().y - lower);
+        const bool fromUpper = !out.empty() && !std::isnan(out.back().y) &&
+                               std::abs(out.back().y - upper) < std::abs(out.back().y - lower);
         out.push_back({middle, fromUpper ? upper : lower});
         out.push_back({middle, fromUpper ? lower : upper});
     }
     if (visibleLast < n - 1) {
         out.push_back({static_cast<double>(visibleLast + 1), y(static_cast<int>(visibleLast + 1))});
+    }
+}
+
+void TrendSeries::squeeze() {
+    m_values.shrink_to_fit();
+    m_runs.shrink_to_fit();
+    m_levels.shrink_to_fit();
+    for (std::vector<Block>& blocks : m_levels) {
+        blocks.shrink_to_fit();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "file_choice.h"
 #include "handler_gate.h"
 #include "protocol.h"
 #include "ui_Unit1.h"
@@ -16,9 +17,6 @@
 class QTimer;
 class TrendSeries;
 
-enum class FileChoice { OpenSettings, SaveSettings, SaveChartCsv, SaveChartPng };
-// Asks the operator for a file; an empty name means they cancelled.
-using FileChooser = std::function<QString(QWidget* parent, FileChoice choice)>;
 
 struct FormOptions {
     // The ports each scan tries, in this order, asked anew at every scan (a unit may come back under
@@ -94,6 +92,8 @@ private:
     void showSettingsFields(const zorvik::UnitSettings& settings);
     QString chooseFile(FileChoice choice);
     void saveChart(TrendChart* chart, FileChoice choice);
+    // Asks for a test recording and shows it in a review window of its own.
+    void openRecording();
 
     using LineValues = std::array<int, zorvik::kLineCount>;
     LineValues valuesToShow(const zorvik::Measurement& measurement);
