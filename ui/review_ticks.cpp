@@ -45,6 +45,11 @@ void ReviewTicks::add(const RecordedTick& tick) {
     }
 }
 
+void ReviewTicks::reserve(int ticks) {
+    m_offsets.reserve(static_cast<std::size_t>(std::max(ticks, 0)));
+    m_flags.reserve(static_cast<std::size_t>(std::max(ticks, 0)));
+}
+
 void ReviewTicks::squeeze() {
     m_bases.shrink_to_fit();
     m_offsets.shrink_to_fit();

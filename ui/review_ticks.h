@@ -17,6 +17,8 @@ public:
     };
 
     void add(const zorvik::RecordedTick& tick);
+    // Room for `ticks` in all, so that the ticks are not copied as they come.
+    void reserve(int ticks);
     // Gives back what the containers hold beyond the ticks.
     void squeeze();
 

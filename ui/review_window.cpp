@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -17,6 +19,8 @@ using namespace zorvik;
 namespace {
 
 const QSize kWindowSize(1000, 720);
+// The shortest row a recording can hold: the time, 14 commas, a status word and one digit per number.
+constexpr qint64 kShortestRowBytes = 61;
 constexpr int kChartColumns = 2;
 
 const RecordingIssue* firstSkipped(const RecordingSummary& summary, int& skipped) {
@@ -91,6 +95,13 @@ ReviewWindow::Opened ReviewWindow::open(const QString& path, FileChooser chooseF
     Opened opened;
     opened.window.reset(new ReviewWindow(path, std::move(chooseFile)));
     ReviewWindow& window = *opened.window;
+    // No more ticks than the file has room for; what is left over is given back below.
+    const int mostTicks =
+        static_cast<int>(std::min<qint64>(QFileInfo(path).size() / kShortestRowBytes, INT_MAX));
+    window.m_ticks.reserve(mostTicks);
+    for (ReviewChart* chart : window.m_charts) {
+        chart->measuredSeries().reserve(mostTicks);
+    }
     const RecordingSummary summary =
         readRecordingFile(path, [&window](const RecordedTick& tick) { window.add(tick); });
     if (window.m_ticks.count() == 0) {
@@ -99,9 +110,9 @@ ReviewWindow::Opened ReviewWindow::open(const QString& path, FileChooser chooseF
         return opened;
     }
     window.m_ticks.squeeze();
+    // The charts follow from the start: their first draw shows the whole recording.
     for (ReviewChart* chart : window.m_charts) {
         chart->measuredSeries().squeeze();
-        chart->follow();
     }
     window.showIssues(summary);
     return opened;

@@ -212,6 +212,10 @@ void TrendSeries::pointsToDraw(double xLower, double xUpper, int columns, std::v
     }
 }
 
+void TrendSeries::reserve(int points) {
+    m_values.reserve(static_cast<std::size_t>(std::max(points, 0)));
+}
+
 void TrendSeries::squeeze() {
     m_values.shrink_to_fit();
     m_runs.shrink_to_fit();

@@ -54,6 +54,8 @@ public:
     // nearest point outside each edge is added so that a line runs to the edge.
     void pointsToDraw(double xLower, double xUpper, int columns, std::vector<Point>& out) const;
 
+    // Room for `points` in all, so that a history of known length is not copied as it grows.
+    void reserve(int points);
     // Gives back what the containers hold beyond their points: a finished history grows no more.
     void squeeze();
 

@@ -17,7 +17,6 @@
 class QTimer;
 class TrendSeries;
 
-
 struct FormOptions {
     // The ports each scan tries, in this order, asked anew at every scan (a unit may come back under
     // another name); the system's serial ports when not set.
