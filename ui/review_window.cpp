@@ -71,7 +71,8 @@ ReviewWindow::ReviewWindow(const QString& path, FileChooser chooseFile)
         connect(chart, &TrendChart::savePngRequested, this, [this, chart] { savePng(chart); });
         m_charts[static_cast<std::size_t>(line)] = chart;
     }
-    m_readout = new QLabel(this);
+    m_readout =
+        new QLabel(QStringLiteral("Наведите указатель на график: время, уровень и состояние точки."), this);
     m_issues = new QLabel(this);
     m_issues->setWordWrap(true);
     m_issues->setTextInteractionFlags(Qt::TextSelectableByMouse);
