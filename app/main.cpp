@@ -36,11 +36,19 @@ StartOptions parseOptions(const ConfiguratorApplication& app) {
     parser.addOption(port);
     parser.addOption(demo);
     parser.addOption(view);
+    // The desktop entry hands a file it was asked to open as the only argument.
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("A test recording to show, as with --view."),
+                                 QStringLiteral("[FILE]"));
     parser.process(app);
 
     StartOptions options;
     options.demo = parser.isSet(demo);
-    options.view = parser.value(view);
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1 || (parser.isSet(view) && !files.isEmpty())) {
+        parser.showHelp(2);
+    }
+    options.view = parser.isSet(view) ? parser.value(view) : files.value(0);
     if (parser.isSet(port)) {
         options.form.ports = [ports = parser.values(port)] { return ports; };
     }
