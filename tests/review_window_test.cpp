@@ -252,7 +252,10 @@ TEST_F(ReviewWindowTest, BadRowsAreCountedUnderTheCharts) {
     ASSERT_TRUE(good.open(QIODevice::ReadOnly));
     QList<QByteArray> lines = good.readAll().split('\n');
     // Line 4 (tick 2) gets a level out of range, line 7 (tick 5) loses a column, and a row is cut short.
+    // A note outside the first row (line 5) is reported but costs no row.
     lines[3].replace(",1001,", ",5000,");
+    ASSERT_TRUE(lines[4].endsWith(','));
+    lines[4].append("stray note");
     lines[6] = lines[6].left(lines[6].lastIndexOf(','));
     QByteArray bytes = lines.join('\n');
     bytes.append("2026-12-15T00:00:09.000+03:00,108,mea");
