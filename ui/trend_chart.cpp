@@ -150,7 +150,6 @@ void TrendChart::onXRangeChanged() {
     }
 }
 
-// Following costs O(1) from the running bounds; a zoomed view asks the pyramids for the visible stretch.
 void TrendChart::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     const auto offer = [this, &menu](const QString& text, void (TrendChart::*signal)()) {
@@ -166,6 +165,7 @@ void TrendChart::contextMenuEvent(QContextMenuEvent* event) {
     }
 }
 
+// Following costs O(1) from the running bounds; a zoomed view asks the pyramids for the visible stretch.
 void TrendChart::applyRanges() {
     const int count = std::max(m_measured.count(), m_calibration.count());
     if (count == 0) {

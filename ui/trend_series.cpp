@@ -188,15 +188,14 @@ void TrendSeries::pointsToDraw(double xLower, double xUpper, int columns, std::v
     for (long long column = 0; column < columns; ++column) {
         const long long begin = visibleFirst + column * visible / columns;
         const long long end = visibleFirst + (column + 1) * visible / columns;
+        const double middle = 0.5 * static_cast<double>(begin + end - 1);
         float lower = 0;
         float upper = 0;
         if (!accumulate(begin, end, lower, upper)) {
             // A column of NaN only (no measurement there) breaks the line rather than bridging it.
-            out.push_back(
-                {0.5 * static_cast<double>(begin + end - 1), std::numeric_limits<double>::quiet_NaN()});
+            out.push_back({middle, std::numeric_limits<double>::quiet_NaN()});
             continue;
         }
-        const double middle = 0.5 * static_cast<double>(begin + end - 1);
         if (lower == upper) {
             out.push_back({middle, lower});
             continue;
