@@ -5,6 +5,7 @@
 
 #include "configurator_application.h"
 #include "form_font.h"
+#include "review_window.h"
 #include "unit1.h"
 #include "unit_simulator.h"
 
@@ -13,6 +14,8 @@ namespace {
 struct StartOptions {
     FormOptions form;
     bool demo = false;
+    // A recording to review instead of looking for the unit.
+    QString view;
 };
 
 StartOptions parseOptions(const ConfiguratorApplication& app) {
@@ -31,13 +34,26 @@ StartOptions parseOptions(const ConfiguratorApplication& app) {
         QStringLiteral("recordings"),
         QStringLiteral("Record each continuous test in DIR instead of the user's data folder."),
         QStringLiteral("DIR"));
+    const QCommandLineOption view(QStringLiteral("view"),
+                                  QStringLiteral("Show this test recording only; no port is opened."),
+                                  QStringLiteral("FILE"));
     parser.addOption(port);
     parser.addOption(demo);
     parser.addOption(recordings);
+    parser.addOption(view);
+    // The desktop entry hands a file it was asked to open as the only argument.
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("A test recording to show, as with --view."),
+                                 QStringLiteral("[FILE]"));
     parser.process(app);
 
     StartOptions options;
     options.demo = parser.isSet(demo);
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1 || (parser.isSet(view) && !files.isEmpty())) {
+        parser.showHelp(2);
+    }
+    options.view = parser.isSet(view) ? parser.value(view) : files.value(0);
     if (parser.isSet(port)) {
         options.form.ports = [ports = parser.values(port)] { return ports; };
     }
@@ -47,6 +63,10 @@ StartOptions parseOptions(const ConfiguratorApplication& app) {
 
 int run(ConfiguratorApplication& app) {
     StartOptions options = parseOptions(app);
+    if (!options.view.isEmpty()) {
+        registerFormFont();
+        return showRecording(options.view) ? app.exec() : 1;
+    }
     std::unique_ptr<zorvik::sim::UnitSimulator> demoUnit;
     if (options.demo) {
         demoUnit = std::make_unique<zorvik::sim::UnitSimulator>();

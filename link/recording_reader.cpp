@@ -330,18 +330,18 @@ std::optional<RecordedTick> RecordingReader::parseRow() {
 // The note is about the test, not the row: a bad one is reported, and the row kept.
 void RecordingReader::takeNote(const Field& note) {
     if (m_line != 2) {
-        report(m_line, QStringLiteral("a note outside the first row, ignored"));
+        reportNote(QStringLiteral("a note outside the first row, ignored"));
         return;
     }
     if (note.size == 0) {
-        report(m_line, QStringLiteral("the first row's note holds no test facts"));
+        reportNote(QStringLiteral("the first row's note holds no test facts"));
         return;
     }
     FactsParse facts = parseFactsNote(QByteArray::fromRawData(note.data, static_cast<qsizetype>(note.size)));
     if (facts.facts) {
         m_summary.facts = std::move(facts.facts);
     } else {
-        report(m_line, QStringLiteral("the note's test facts: %1").arg(facts.error));
+        reportNote(QStringLiteral("the note's test facts: %1").arg(facts.error));
     }
 }
 
@@ -353,6 +353,10 @@ void RecordingReader::reject(const QString& reason) {
 
 void RecordingReader::report(std::int64_t line, const QString& reason) {
     m_summary.issues.push_back({line, reason});
+}
+
+void RecordingReader::reportNote(const QString& reason) {
+    m_summary.issues.push_back({m_line, reason, true});
 }
 
 // Large blocks copied from the page cache cost less here than mapping the file, whose every page

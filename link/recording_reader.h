@@ -22,6 +22,8 @@ struct RecordingIssue {
     // The file's line (the header is line 1); 0 when the issue is about the file as a whole.
     std::int64_t line = 0;
     QString reason;
+    // About the row's note, which never costs the row; any other issue with a line is a row skipped.
+    bool aboutNote = false;
 
     // "line 7: line2 is 5000, outside 0..4096".
     QString text() const;
@@ -64,6 +66,7 @@ private:
     void takeNote(const Field& note);
     void reject(const QString& reason);
     void report(std::int64_t line, const QString& reason);
+    void reportNote(const QString& reason);
 
     TickSeen m_seen;
     RecordingSummary m_summary;

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-10}
-targets=(fuzz_frames fuzz_window fuzz_recording)
+targets=(fuzz_frames fuzz_window fuzz_recording fuzz_review)
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++-14 -DZORVIK_FUZZ=ON

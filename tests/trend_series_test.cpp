@@ -73,8 +73,11 @@ std::vector<Mark> bruteMarks(const std::vector<double>& values, double xLower, d
     for (long long c = 0; c < columns; ++c) {
         const long long begin = first + c * visible / columns;
         const long long end = first + (c + 1) * visible / columns;
+        const double middle = 0.5 * static_cast<double>(begin + end - 1);
         if (const auto e = bruteExtent(values, begin, end - 1)) {
-            marks.push_back({0.5 * static_cast<double>(begin + end - 1), e->lower, e->upper});
+            marks.push_back({middle, e->lower, e->upper});
+        } else {
+            marks.push_back({middle, kNaN, kNaN});
         }
     }
     if (last < n - 1) {

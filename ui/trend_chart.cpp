@@ -150,14 +150,22 @@ void TrendChart::onXRangeChanged() {
     }
 }
 
-// Following costs O(1) from the running bounds; a zoomed view asks the pyramids for the visible stretch.
 void TrendChart::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    menu.addAction(QStringLiteral("Сохранить CSV…"), this, &TrendChart::saveCsvRequested);
-    menu.addAction(QStringLiteral("Сохранить PNG…"), this, &TrendChart::savePngRequested);
-    menu.exec(event->globalPos());
+    const auto offer = [this, &menu](const QString& text, void (TrendChart::*signal)()) {
+        if (isSignalConnected(QMetaMethod::fromSignal(signal))) {
+            menu.addAction(text, this, signal);
+        }
+    };
+    offer(QStringLiteral("Сохранить CSV…"), &TrendChart::saveCsvRequested);
+    offer(QStringLiteral("Сохранить PNG…"), &TrendChart::savePngRequested);
+    offer(QStringLiteral("Открыть запись…"), &TrendChart::openRecordingRequested);
+    if (!menu.isEmpty()) {
+        menu.exec(event->globalPos());
+    }
 }
 
+// Following costs O(1) from the running bounds; a zoomed view asks the pyramids for the visible stretch.
 void TrendChart::applyRanges() {
     const int count = std::max(m_measured.count(), m_calibration.count());
     if (count == 0) {
@@ -168,9 +176,10 @@ void TrendChart::applyRanges() {
     double lower = std::numeric_limits<double>::infinity();
     double upper = -std::numeric_limits<double>::infinity();
     if (m_following) {
-        setRangeAround(xAxis, 0, count - 1);
+        setRangeAround(xAxis, keyAt(0), keyAt(count - 1));
     }
-    const QCPRange visible = xAxis->range();
+    const double first = m_following ? 0 : indexAt(xAxis->range().lower);
+    const double last = m_following ? count - 1 : indexAt(xAxis->range().upper);
     for (const TrendSeries* series : {&m_measured, &m_calibration}) {
         if (series->count() == 0) {
             continue;
@@ -178,11 +187,12 @@ void TrendChart::applyRanges() {
         if (m_following) {
             lower = std::min(lower, series->minY());
             upper = std::max(upper, series->maxY());
-        } else if (const auto extent = series->extentIn(visible.lower, visible.upper)) {
+        } else if (const auto extent = series->extentIn(first, last)) {
             lower = std::min(lower, extent->lower);
             upper = std::max(upper, extent->upper);
         }
     }
+    widenExtent(first, last, lower, upper);
     if (lower <= upper) {
         setRangeAround(yAxis, lower, upper);
     }
@@ -211,22 +221,35 @@ void TrendChart::updateDrawnPoints() {
     }
     drawSeries(m_measured, m_measuredGraph, columns);
     drawSeries(m_calibration, m_calibrationGraph, columns);
+    drawExtras(indexAt(xAxis->range().lower), indexAt(xAxis->range().upper), columns);
     m_pointsDirty = false;
     m_drawnColumns = columns;
 }
 
 void TrendChart::drawSeries(const TrendSeries& series, QCPGraph* graph, int columns) {
-    series.pointsToDraw(xAxis->range().lower, xAxis->range().upper, columns, m_drawBuffer);
+    series.pointsToDraw(indexAt(xAxis->range().lower), indexAt(xAxis->range().upper), columns, m_drawBuffer);
     QVector<QCPGraphData> data;
     data.reserve(static_cast<qsizetype>(m_drawBuffer.size()));
     for (const TrendSeries::Point& point : m_drawBuffer) {
-        data.append(QCPGraphData(point.x, point.y));
+        data.append(QCPGraphData(keyAt(point.x), point.y));
     }
     graph->data()->set(data, true);
 }
 
+void TrendChart::widenExtent(double, double, double&, double&) const {}
+
+void TrendChart::drawExtras(double, double, int) {}
+
+void TrendChart::setXTicker(QSharedPointer<QCPAxisTicker> ticker) {
+    m_ticker = nullptr;
+    xAxis->setTicker(std::move(ticker));
+}
+
 // Counts with the axis rect's width of the last layout: near enough, and the layout needs the ticks first.
 void TrendChart::fitTickCount() {
+    if (m_ticker == nullptr) {
+        return;
+    }
     const TrendSeries& longer = m_measured.count() >= m_calibration.count() ? m_measured : m_calibration;
     const QFontMetrics metrics(xAxis->tickLabelFont());
     const int widest = std::max(metrics.horizontalAdvance(QString::number(longer.label(0))),

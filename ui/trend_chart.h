@@ -37,9 +37,22 @@ signals:
     // From the chart's context menu; the window asks where to and writes the file.
     void saveCsvRequested();
     void savePngRequested();
+    void openRecordingRequested();
 
 protected:
+    // Shows only the entries someone listens to.
     void contextMenuEvent(QContextMenuEvent* event) override;
+
+    // The X key of a point number, fractions between points included, and back; the live chart's keys are
+    // the point numbers themselves.
+    virtual double keyAt(double index) const { return index; }
+    virtual double indexAt(double key) const { return key; }
+    // Widens the Y bounds by what a subclass draws over the points first..last besides the two series.
+    virtual void widenExtent(double first, double last, double& lower, double& upper) const;
+    // Draws what a subclass adds, after the series, for the points first..last in `columns` pixels.
+    virtual void drawExtras(double first, double last, int columns);
+    // Replaces the sample number labels of the X axis.
+    void setXTicker(QSharedPointer<QCPAxisTicker> ticker);
 
 private:
     class SampleLabelTicker;
@@ -57,7 +70,7 @@ private:
     QCPGraph* m_measuredGraph = nullptr;
     QCPGraph* m_calibrationGraph = nullptr;
     QCPTextElement* m_title = nullptr;
-    // Owned by the X axis.
+    // Owned by the X axis; none once replaced.
     SampleLabelTicker* m_ticker = nullptr;
 
     bool m_following = true;

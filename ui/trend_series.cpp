@@ -188,24 +188,39 @@ void TrendSeries::pointsToDraw(double xLower, double xUpper, int columns, std::v
     for (long long column = 0; column < columns; ++column) {
         const long long begin = visibleFirst + column * visible / columns;
         const long long end = visibleFirst + (column + 1) * visible / columns;
+        const double middle = 0.5 * static_cast<double>(begin + end - 1);
         float lower = 0;
         float upper = 0;
         if (!accumulate(begin, end, lower, upper)) {
+            // A column of NaN only (no measurement there) breaks the line rather than bridging it.
+            out.push_back({middle, std::numeric_limits<double>::quiet_NaN()});
             continue;
         }
-        const double middle = 0.5 * static_cast<double>(begin + end - 1);
         if (lower == upper) {
             out.push_back({middle, lower});
             continue;
         }
         // Start the column's vertical stroke at the end nearer to where the line comes from.
-        const bool fromUpper =
-            !out.empty() && std::abs(out.back().y - upper) < std::abs(out.back().y - lower);
+        const bool fromUpper = !out.empty() && !std::isnan(out.back().y) &&
+                               std::abs(out.back().y - upper) < std::abs(out.back().y - lower);
         out.push_back({middle, fromUpper ? upper : lower});
         out.push_back({middle, fromUpper ? lower : upper});
     }
     if (visibleLast < n - 1) {
         out.push_back({static_cast<double>(visibleLast + 1), y(static_cast<int>(visibleLast + 1))});
+    }
+}
+
+void TrendSeries::reserve(int points) {
+    m_values.reserve(static_cast<std::size_t>(std::max(points, 0)));
+}
+
+void TrendSeries::squeeze() {
+    m_values.shrink_to_fit();
+    m_runs.shrink_to_fit();
+    m_levels.shrink_to_fit();
+    for (std::vector<Block>& blocks : m_levels) {
+        blocks.shrink_to_fit();
     }
 }
 

@@ -45,12 +45,19 @@ public:
     // Bounds of the points whose x lies in [xLower, xUpper].
     std::optional<Extent> extentIn(double xLower, double xUpper) const;
 
+    // A NaN value is a point without a measurement: it widens no bound, and a column holding nothing else
+    // is drawn as a NaN point, a gap in the line.
     // Fills `out` with what a chart `columns` pixels wide can show of [xLower, xUpper]: where the visible
     // points outnumber the columns, the visible points i0..i1 (n of them) are split into columns, column c
     // holding i0 + floor(c*n/columns) up to (excluding) i0 + floor((c+1)*n/columns), and each column gives
     // its minimum and maximum at the column's middle x; otherwise the real visible points. Either way the
     // nearest point outside each edge is added so that a line runs to the edge.
     void pointsToDraw(double xLower, double xUpper, int columns, std::vector<Point>& out) const;
+
+    // Room for `points` in all, so that a history of known length is not copied as it grows.
+    void reserve(int points);
+    // Gives back what the containers hold beyond their points: a finished history grows no more.
+    void squeeze();
 
     // Bytes held by the containers (their capacities), for the memory budget per point.
     std::size_t memoryBytes() const;

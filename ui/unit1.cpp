@@ -96,6 +96,7 @@ void TForm1::connectHandlers() {
                 [this, chart] { saveChart(chart, FileChoice::SaveChartCsv); });
         connect(chart, &TrendChart::savePngRequested, this,
                 [this, chart] { saveChart(chart, FileChoice::SaveChartPng); });
+        connect(chart, &TrendChart::openRecordingRequested, this, &TForm1::openRecording);
     }
 
     connect(TrackBar1, &QSlider::valueChanged, this, [this] {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "file_choice.h"
 #include "handler_gate.h"
 #include "protocol.h"
 #include "recording_format.h"
@@ -19,10 +20,6 @@
 
 class QTimer;
 class TrendSeries;
-
-enum class FileChoice { OpenSettings, SaveSettings, SaveChartCsv, SaveChartPng };
-// Asks the operator for a file; an empty name means they cancelled.
-using FileChooser = std::function<QString(QWidget* parent, FileChoice choice)>;
 
 struct FormOptions {
     // The ports each scan tries, in this order, asked anew at every scan (a unit may come back under
@@ -100,6 +97,8 @@ private:
     void showSettingsFields(const zorvik::UnitSettings& settings);
     QString chooseFile(FileChoice choice);
     void saveChart(TrendChart* chart, FileChoice choice);
+    // Asks for a test recording and shows it in a review window of its own.
+    void openRecording();
 
     using LineValues = std::array<int, zorvik::kLineCount>;
     zorvik::RecordedTick judgeMeasurement(const zorvik::Measurement& measurement);

@@ -1,50 +1,18 @@
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "log_texts.h"
 #include "recording_format.h"
+#include "review_window.h"
 #include "settings_file.h"
 #include "settings_file_reader.h"
+#include "trend_export.h"
 #include "unit1.h"
+#include "whole_file.h"
 
 using namespace zorvik;
 
-namespace {
-
-QString standardFileDialog(QWidget* parent, FileChoice choice) {
-    const QString settingsFilter = QStringLiteral("Настройки (*.json)");
-    switch (choice) {
-        case FileChoice::OpenSettings:
-            return QFileDialog::getOpenFileName(parent, QStringLiteral("Загрузить настройки"), QString(),
-                                                settingsFilter);
-        case FileChoice::SaveSettings:
-            return QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить настройки"), QString(),
-                                                settingsFilter);
-        case FileChoice::SaveChartCsv:
-            return QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить CSV"), QString(),
-                                                QStringLiteral("CSV (*.csv)"));
-        case FileChoice::SaveChartPng:
-            return QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить PNG"), QString(),
-                                                QStringLiteral("PNG (*.png)"));
-    }
-    return QString();
-}
-
-// Writes the file whole or not at all, so a failed save never leaves half a file behind.
-bool writeWhole(const QString& name, const std::function<bool(QIODevice&)>& write, QString& error) {
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly) || !write(file) || !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 QString TForm1::chooseFile(FileChoice choice) {
-    return m_options.chooseFile ? m_options.chooseFile(this, choice) : standardFileDialog(this, choice);
+    return m_options.chooseFile ? m_options.chooseFile(this, choice) : chooseFileInDialog(this, choice);
 }
 
 void TForm1::saveSettingsToFile() {
@@ -65,7 +33,7 @@ void TForm1::saveSettingsToFile() {
     }
     const QByteArray bytes = serializeSettingsFile(file);
     QString error;
-    if (!writeWhole(
+    if (!writeWholeFile(
             name, [&bytes](QIODevice& out) { return out.write(bytes) == bytes.size(); }, error)) {
         log(log_texts::kSettingsFileError.arg(error));
         return;
@@ -106,15 +74,22 @@ void TForm1::saveChart(TrendChart* chart, FileChoice choice) {
     QString error;
     const bool saved =
         choice == FileChoice::SaveChartCsv
-            ? writeWhole(
+            ? writeWholeFile(
                   name,
                   [this, chart](QIODevice& out) { return writeRecording(out, testFacts(), ticksOf(*chart)); },
                   error)
-            : writeWhole(
-                  name, [chart](QIODevice& out) { return chart->grab().save(&out, "PNG"); }, error);
+            : writeWholeFile(
+                  name, [chart](QIODevice& out) { return writeTrendPng(*chart, out); }, error);
     if (!saved) {
         log(log_texts::kChartSaveError.arg(error));
         return;
     }
     log(log_texts::kChartSaved.arg(QFileInfo(name).fileName()));
+}
+
+void TForm1::openRecording() {
+    const QString name = chooseFile(FileChoice::OpenRecording);
+    if (!name.isEmpty()) {
+        showRecording(name, this, m_options.chooseFile);
+    }
 }

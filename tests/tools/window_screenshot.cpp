@@ -1,25 +1,42 @@
 // Saves a picture of the window as an operator sees it after a read from the simulated unit and, with
-// --ticks N, after N test ticks: `window_screenshot OUT.png [--ticks N]`.
+// --ticks N, after N test ticks: `window_screenshot OUT.png [--ticks N]`; with --review FILE, the review
+// window showing that recording instead.
 #include <QApplication>
 #include <QCheckBox>
 #include <QCommandLineParser>
 #include <QPixmap>
 
 #include "form_font.h"
+#include "review_window.h"
 #include "unit1.h"
 #include "unit_simulator.h"
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("PNG file to write"));
     const QCommandLineOption ticks(QStringLiteral("ticks"), QStringLiteral("Test ticks to run first"),
                                    QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption review(QStringLiteral("review"), QStringLiteral("Recording to show"),
+                                    QStringLiteral("FILE"));
     parser.addOption(ticks);
+    parser.addOption(review);
     parser.process(app);
     if (parser.positionalArguments().size() != 1) {
         parser.showHelp(2);
+    }
+    if (parser.isSet(review)) {
+        registerFormFont();
+        ReviewWindow::Opened opened = ReviewWindow::open(parser.value(review));
+        if (!opened.window) {
+            qCritical() << opened.error;
+            return 1;
+        }
+        opened.window->show();
+        QApplication::processEvents();
+        return opened.window->grab().save(parser.positionalArguments().first()) ? 0 : 1;
     }
 
     zorvik::sim::UnitSimulator unit;

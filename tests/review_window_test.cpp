@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <cmath>
+#include <ctime>
+#include <vector>
+
+#include "qt_printers.h"
+#include "review_chart.h"
+#include "review_window.h"
+#include "unit1.h"
+
+using namespace zorvik;
+
+namespace {
+
+// Local time three hours east of UTC, whatever the machine's zone.
+constexpr char kZone[] = "UTC-3";
+// 2026-12-14 23:59:56 local.
+constexpr std::int64_t kStartMs = 1'797'281'996'000;
+constexpr std::int64_t kTickMs = 1000;
+
+// One tick of each status around local midnight; line 2 is over the limit at tick 4, and line 1's
+// calibration changes at tick 5.
+std::vector<RecordedTick> everyStatus() {
+    std::vector<RecordedTick> ticks(8);
+    for (int i = 0; i < 8; ++i) {
+        RecordedTick& tick = ticks[i];
+        tick.timeMs = kStartMs + kTickMs * i;
+        tick.sample = 100 + i;
+        tick.levels = {static_cast<std::uint16_t>(1000 + i), static_cast<std::uint16_t>(2000 + i), 3000,
+                       4000};
+        tick.calibration = {static_cast<std::uint16_t>(i < 5 ? 1900 : 1950), 1985, 2040, 1970};
+    }
+    ticks[2].status = TickStatus::ReceiveError;
+    ticks[2].levels = ticks[1].levels;
+    ticks[3].status = TickStatus::ChecksumError;
+    ticks[3].levels = ticks[1].levels;
+    ticks[3].computedChecksum = 0x12;
+    ticks[3].receivedChecksum = 0x13;
+    ticks[4].status = TickStatus::OverLimit;
+    ticks[4].overLimitMask = 0b0010;
+    ticks[4].levels[1] = ticks[1].levels[1];
+    return ticks;
+}
+
+double keyOf(int tick) {
+    return static_cast<double>(kStartMs + kTickMs * tick) / 1000.0;
+}
+
+std::vector<double> keys(const QCPGraph* graph) {
+    std::vector<double> result;
+    for (const QCPGraphData& point : *graph->data()) {
+        result.push_back(point.key);
+    }
+    return result;
+}
+
+class ReviewWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        qputenv("TZ", kZone);
+        tzset();
+    }
+
+    QString write(const QString& name, const std::vector<RecordedTick>& ticks) {
+        QFile file(m_dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        TestFacts facts;
+        facts.port = QStringLiteral("/dev/ttyUSB0");
+        facts.programVersion = QStringLiteral("1.0.0");
+        EXPECT_TRUE(writeRecording(file, facts, ticks));
+        return file.fileName();
+    }
+
+    QString writeBytes(const QString& name, const QByteArray& bytes) {
+        QFile file(m_dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(bytes), bytes.size());
+        return file.fileName();
+    }
+
+    // Opens and draws the recording as the operator would see it.
+    std::unique_ptr<ReviewWindow> show(const QString& path) {
+        ReviewWindow::Opened opened = ReviewWindow::open(path, [this](QWidget*, FileChoice choice) {
+            choices.push_back(choice);
+            return m_dir.filePath(QStringLiteral("chart.png"));
+        });
+        EXPECT_TRUE(opened.window) << opened.error.toStdString();
+        if (opened.window) {
+            opened.window->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(opened.window.get()));
+            for (int line = 0; line < kLineCount; ++line) {
+                opened.window->chart(line)->refresh(QCustomPlot::rpImmediateRefresh);
+            }
+        }
+        return std::move(opened.window);
+    }
+
+    static QPoint centre(const ReviewChart* chart) { return chart->axisRect()->rect().center(); }
+
+    static void send(ReviewChart* chart, QEvent::Type type, QPointF at, Qt::MouseButton button,
+                     Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, chart->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(chart, &event);
+    }
+
+    QTemporaryDir m_dir;
+    std::vector<FileChoice> choices;
+};
+
+QString dateFormat(const ReviewChart* chart) {
+    return chart->xAxis->ticker().dynamicCast<QCPAxisTickerDateTime>()->dateTimeFormat();
+}
+
+TEST_F(ReviewWindowTest, ShowsTheWholeRecordingAgainstLocalTime) {
+    const auto window = show(write(QStringLiteral("every-status.csv"), everyStatus()));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Запись теста — every-status.csv"));
+    EXPECT_TRUE(window->issuesLabel()->isHidden());
+    for (int line = 0; line < kLineCount; ++line) {
+        const ReviewChart* chart = window->chart(line);
+        EXPECT_EQ(chart->title(), QStringLiteral("Линия%1").arg(line + 1));
+        const QCPRange range = chart->xAxis->range();
+        EXPECT_LT(range.lower, keyOf(0));
+        EXPECT_GT(range.lower, keyOf(0) - 0.5);
+        EXPECT_GT(range.upper, keyOf(7));
+        EXPECT_LT(range.upper, keyOf(7) + 0.5);
+        // The view crosses midnight: the labels carry the date.
+        EXPECT_TRUE(dateFormat(chart).contains(QStringLiteral("dd.MM.yyyy")))
+            << dateFormat(chart).toStdString();
+    }
+}
+
+// Failed ticks break every line; an over-limit tick breaks only its line; each gets a mark of its kind.
+TEST_F(ReviewWindowTest, TicksWithoutAMeasurementAreGapsWithMarks) {
+    const std::vector<RecordedTick> ticks = everyStatus();
+    const auto window = show(write(QStringLiteral("every-status.csv"), ticks));
+    ASSERT_TRUE(window);
+    for (int line = 0; line < kLineCount; ++line) {
+        const ReviewChart* chart = window->chart(line);
+        std::vector<double> drawnKeys;
+        for (const QCPGraphData& point : *chart->measuredGraph()->data()) {
+            drawnKeys.push_back(point.key);
+            const int i = static_cast<int>(std::lround(point.key - keyOf(0)));
+            const bool gap = i == 2 || i == 3 || (line == 1 && i == 4);
+            if (gap) {
+                EXPECT_TRUE(std::isnan(point.value)) << "line " << line + 1 << " tick " << i;
+            } else {
+                EXPECT_EQ(point.value, ticks[i].levels[line]) << "line " << line + 1 << " tick " << i;
+            }
+        }
+        EXPECT_EQ(drawnKeys, (std::vector<double>{keyOf(0), keyOf(1), keyOf(2), keyOf(3), keyOf(4), keyOf(5),
+                                                  keyOf(6), keyOf(7)}));
+        EXPECT_EQ(keys(chart->failedMarks()), (std::vector<double>{keyOf(2), keyOf(3)}))
+            << "line " << line + 1;
+        EXPECT_EQ(keys(chart->overLimitMarks()),
+                  line == 1 ? std::vector<double>{keyOf(4)} : std::vector<double>{})
+            << "line " << line + 1;
+        // A mark sits at the level the line held.
+        EXPECT_EQ(chart->failedMarks()->data()->at(0)->value, ticks[1].levels[line]);
+    }
+    const QCPGraph* calibration = window->chart(0)->calibrationGraph();
+    EXPECT_EQ(keys(calibration), (std::vector<double>{keyOf(0), keyOf(5), keyOf(7)}));
+    EXPECT_EQ(calibration->data()->at(1)->value, 1950);
+}
+
+TEST_F(ReviewWindowTest, TheReadoutNamesTimeLevelCalibrationAndStatus) {
+    const auto window = show(write(QStringLiteral("every-status.csv"), everyStatus()));
+    ASSERT_TRUE(window);
+    struct Case {
+        int line;
+        int tick;
+        QString text;
+    };
+    const Case cases[] = {
+        {0, 0, "Линия1: 14.12.2026 23:59:56.000, уровень 1000, калибровка 1900, измерено"},
+        {0, 2, "Линия1: 14.12.2026 23:59:58.000, уровень —, калибровка 1900, ошибка приёма"},
+        {2, 3, "Линия3: 14.12.2026 23:59:59.000, уровень —, калибровка 2040, ошибка контрольной суммы"},
+        {1, 4, "Линия2: 15.12.2026 00:00:00.000, уровень —, калибровка 1985, выше предела"},
+        {0, 4, "Линия1: 15.12.2026 00:00:00.000, уровень 1004, калибровка 1900, измерено"},
+        {0, 5, "Линия1: 15.12.2026 00:00:01.000, уровень 1005, калибровка 1950, измерено"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(window->chart(c.line)->readoutAt(keyOf(c.tick) + 0.3), c.text);
+    }
+    // The pointer over a point shows it under the charts.
+    ReviewChart* chart = window->chart(3);
+    const QPointF over(chart->xAxis->coordToPixel(keyOf(6)), centre(chart).y());
+    send(chart, QEvent::MouseMove, over, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(window->readoutLabel()->text(),
+              QStringLiteral("Линия4: 15.12.2026 00:00:02.000, уровень 4000, калибровка 1970, измерено"));
+}
+
+TEST_F(ReviewWindowTest, WheelZoomsDragPansDoubleClickShowsAll) {
+    const auto window = show(write(QStringLiteral("every-status.csv"), everyStatus()));
+    ASSERT_TRUE(window);
+    ReviewChart* chart = window->chart(0);
+    const QCPRange whole = chart->xAxis->range();
+
+    const QPointF at = centre(chart);
+    for (int step = 0; step < 6; ++step) {
+        QWheelEvent wheel(at, chart->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(chart, &wheel);
+    }
+    chart->refresh(QCustomPlot::rpImmediateRefresh);
+    const QCPRange zoomed = chart->xAxis->range();
+    EXPECT_LT(zoomed.size(), whole.size() / 2);
+    EXPECT_FALSE(chart->isFollowing());
+    EXPECT_LT(chart->measuredGraph()->data()->size(), 8);
+
+    send(chart, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(chart, QEvent::MouseMove, at + QPointF(60, 0), Qt::NoButton, Qt::LeftButton);
+    send(chart, QEvent::MouseButtonRelease, at + QPointF(60, 0), Qt::LeftButton, Qt::NoButton);
+    chart->refresh(QCustomPlot::rpImmediateRefresh);
+    const QCPRange panned = chart->xAxis->range();
+    EXPECT_LT(panned.lower, zoomed.lower);
+    EXPECT_NEAR(panned.size(), zoomed.size(), 1e-6);
+
+    // Zoomed onto the ticks after midnight, the labels show the time only.
+    chart->xAxis->setRange(keyOf(5), keyOf(7));
+    chart->refresh(QCustomPlot::rpImmediateRefresh);
+    EXPECT_EQ(dateFormat(chart), QStringLiteral("HH:mm:ss"));
+
+    QTest::mouseDClick(chart, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    chart->refresh(QCustomPlot::rpImmediateRefresh);
+    EXPECT_TRUE(chart->isFollowing());
+    EXPECT_DOUBLE_EQ(chart->xAxis->range().lower, whole.lower);
+    EXPECT_DOUBLE_EQ(chart->xAxis->range().upper, whole.upper);
+}
+
+TEST_F(ReviewWindowTest, TheMenuSavesThePictureOfTheChart) {
+    const auto window = show(write(QStringLiteral("every-status.csv"), everyStatus()));
+    ASSERT_TRUE(window);
+    emit window->chart(2)->savePngRequested();
+    EXPECT_EQ(choices, std::vector<FileChoice>{FileChoice::SaveChartPng});
+    const QImage saved(m_dir.filePath(QStringLiteral("chart.png")));
+    EXPECT_EQ(saved.size(), window->chart(2)->size());
+}
+
+// Bad rows are skipped and counted; the window opens with the good ones.
+TEST_F(ReviewWindowTest, BadRowsAreCountedUnderTheCharts) {
+    QFile good(write(QStringLiteral("good.csv"), everyStatus()));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = good.readAll().split('\n');
+    // Line 4 (tick 2) gets a level out of range, line 7 (tick 5) loses a column, and a row is cut short.
+    // A note outside the first row (line 5) is reported but costs no row.
+    lines[3].replace(",1001,", ",5000,");
+    ASSERT_TRUE(lines[4].endsWith(','));
+    lines[4].append("stray note");
+    lines[6] = lines[6].left(lines[6].lastIndexOf(','));
+    QByteArray bytes = lines.join('\n');
+    bytes.append("2026-12-15T00:00:09.000+03:00,108,mea");
+    const auto window = show(writeBytes(QStringLiteral("bad-rows.csv"), bytes));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->ticks().count(), 6);
+    EXPECT_FALSE(window->issuesLabel()->isHidden());
+    EXPECT_TRUE(
+        window->issuesLabel()->text().startsWith(QStringLiteral("Пропущено строк: 3, первая — строка 4: ")))
+        << window->issuesLabel()->text().toStdString();
+    EXPECT_TRUE(window->issuesLabel()->text().contains(QStringLiteral("5000")));
+}
+
+TEST_F(ReviewWindowTest, WhatHoldsNoTickOpensNoWindow) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString error;
+    };
+    const QByteArray header = QByteArray(kRecordingHeader) + '\n';
+    const Case cases[] = {
+        {"notes.txt", "shopping list\nmilk\n",
+         "Файл «notes.txt» не является записью теста: not a test recording"},
+        {"empty.csv", "", "Файл «empty.csv» не является записью теста: the file is empty"},
+        {"header.csv", header, "В записи «header.csv» нет ни одного измерения."},
+        {"all-bad.csv", header + "2026-12-15T00:00:09.000+03:00,1,measured\n",
+         "В записи «all-bad.csv» нет ни одной годной строки: пропущено строк: 1, первая — строка 2: "},
+    };
+    for (const Case& c : cases) {
+        const ReviewWindow::Opened opened =
+            ReviewWindow::open(writeBytes(QString::fromLatin1(c.name), c.bytes));
+        EXPECT_FALSE(opened.window) << c.name;
+        EXPECT_TRUE(opened.error.startsWith(c.error)) << c.name << ": " << opened.error.toStdString();
+    }
+    const ReviewWindow::Opened missing = ReviewWindow::open(m_dir.filePath(QStringLiteral("missing.csv")));
+    EXPECT_FALSE(missing.window);
+    EXPECT_TRUE(missing.error.contains(QStringLiteral("cannot open"))) << missing.error.toStdString();
+}
+
+// "Открыть запись…" in a live chart's menu asks for the file and opens a review window beside the form.
+TEST_F(ReviewWindowTest, TheLiveChartsOpenARecording) {
+    const QString path = write(QStringLiteral("from-menu.csv"), everyStatus());
+    FormOptions options;
+    options.ports = [] { return QStringList{}; };
+    options.chooseFile = [this, path](QWidget*, FileChoice choice) {
+        choices.push_back(choice);
+        return path;
+    };
+    TForm1 form(options);
+    emit form.findChild<TrendChart*>(QStringLiteral("Chart3"))->openRecordingRequested();
+    EXPECT_EQ(choices, std::vector<FileChoice>{FileChoice::OpenRecording});
+    std::vector<ReviewWindow*> opened;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<ReviewWindow*>(widget)) {
+            opened.push_back(window);
+        }
+    }
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0]->windowTitle(), QStringLiteral("Запись теста — from-menu.csv"));
+    EXPECT_TRUE(opened[0]->isVisible());
+    EXPECT_EQ(opened[0]->ticks().count(), 8);
+    opened[0]->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace

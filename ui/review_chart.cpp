@@ -1,0 +1,170 @@
+#include "review_chart.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
+
+using namespace zorvik;
+
+namespace {
+
+const QColor kFailedColor(0x00, 0x40, 0xC0);
+const QColor kOverLimitColor(0xE0, 0x70, 0x00);
+constexpr double kMarkSize = 8;
+constexpr int kTimeTicks = 4;
+const QString kSameDayFormat = QStringLiteral("HH:mm:ss");
+const QString kDaysFormat = QStringLiteral("HH:mm:ss\ndd.MM.yyyy");
+const QString kReadoutTimeFormat = QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz");
+
+QString statusWord(TickStatus status) {
+    switch (status) {
+        case TickStatus::Measured:
+            return QStringLiteral("измерено");
+        case TickStatus::OverLimit:
+            return QStringLiteral("выше предела");
+        case TickStatus::ReceiveError:
+            return QStringLiteral("ошибка приёма");
+        case TickStatus::ChecksumError:
+            return QStringLiteral("ошибка контрольной суммы");
+    }
+    return QString();
+}
+
+QDateTime localTime(double key) {
+    return QDateTime::fromMSecsSinceEpoch(std::llround(key * 1000), Qt::LocalTime);
+}
+
+}  // namespace
+
+ReviewChart::ReviewChart(const ReviewTicks& ticks, int line, QWidget* parent)
+    : TrendChart(parent), m_ticks(ticks), m_line(line), m_dateTicker(new QCPAxisTickerDateTime) {
+    m_dateTicker->setDateTimeSpec(Qt::LocalTime);
+    m_dateTicker->setTickCount(kTimeTicks);
+    setXTicker(m_dateTicker);
+    calibrationGraph()->setLineStyle(QCPGraph::lsStepLeft);
+    calibrationGraph()->setScatterStyle(QCPScatterStyle::ssNone);
+
+    m_failedMarks = addGraph();
+    m_failedMarks->setLineStyle(QCPGraph::lsNone);
+    m_failedMarks->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, kFailedColor, kMarkSize));
+    m_overLimitMarks = addGraph();
+    m_overLimitMarks->setLineStyle(QCPGraph::lsNone);
+    m_overLimitMarks->setScatterStyle(
+        QCPScatterStyle(QCPScatterStyle::ssTriangle, kOverLimitColor, kMarkSize));
+
+    setMouseTracking(true);
+    // After the base class has settled the ranges.
+    connect(this, &QCustomPlot::beforeReplot, this, &ReviewChart::fitDateFormat);
+}
+
+QString ReviewChart::readoutAt(double key) const {
+    if (m_ticks.count() == 0) {
+        return QString();
+    }
+    const int i = static_cast<int>(std::clamp(std::round(indexAt(key)), 0.0, m_ticks.count() - 1.0));
+    const bool measured = m_ticks.measured(i, m_line);
+    const TickStatus status = m_ticks.status(i);
+    // Over the limit is about this line only: its other lines were measured.
+    const TickStatus shown = status == TickStatus::OverLimit && measured ? TickStatus::Measured : status;
+    const QString level = measured ? QString::number(measuredSeries().y(i)) : QStringLiteral("—");
+    return QStringLiteral("%1: %2, уровень %3, калибровка %4, %5")
+        .arg(title(),
+             QDateTime::fromMSecsSinceEpoch(m_ticks.timeMs(i), Qt::LocalTime).toString(kReadoutTimeFormat),
+             level)
+        .arg(m_ticks.calibration(i, m_line))
+        .arg(statusWord(shown));
+}
+
+// The ticks first..last of the view, clipped to the recording; from > to when none is in view.
+void ReviewChart::ticksInView(double first, double last, int& from, int& to) const {
+    const int n = m_ticks.count();
+    from = static_cast<int>(std::clamp(std::ceil(first), 0.0, static_cast<double>(n)));
+    to = static_cast<int>(std::clamp(std::floor(last), -1.0, n - 1.0));
+}
+
+void ReviewChart::widenExtent(double first, double last, double& lower, double& upper) const {
+    int from = 0;
+    int to = 0;
+    ticksInView(first, last, from, to);
+    if (from > to) {
+        return;
+    }
+    const std::vector<ReviewTicks::CalibrationStep>& steps = m_ticks.calibrationSteps(m_line);
+    for (std::size_t step = m_ticks.calibrationStep(from, m_line);
+         step < steps.size() && steps[step].index <= to; ++step) {
+        lower = std::min(lower, static_cast<double>(steps[step].value));
+        upper = std::max(upper, static_cast<double>(steps[step].value));
+    }
+}
+
+void ReviewChart::drawExtras(double first, double last, int columns) {
+    int from = 0;
+    int to = 0;
+    ticksInView(first, last, from, to);
+    drawCalibration(from, to);
+    drawMarks(from, to, columns);
+}
+
+// The step in force at the left edge, every change in view, and the value held to the right edge.
+void ReviewChart::drawCalibration(int first, int last) {
+    QVector<QCPGraphData> data;
+    const int n = m_ticks.count();
+    if (n > 0) {
+        const int left = std::clamp(first - 1, 0, n - 1);
+        const int right = std::clamp(last + 1, 0, n - 1);
+        const std::vector<ReviewTicks::CalibrationStep>& steps = m_ticks.calibrationSteps(m_line);
+        std::size_t step = m_ticks.calibrationStep(left, m_line);
+        data.append(QCPGraphData(keyAt(left), steps[step].value));
+        for (++step; step < steps.size() && steps[step].index <= right; ++step) {
+            data.append(QCPGraphData(keyAt(steps[step].index), steps[step].value));
+        }
+        data.append(QCPGraphData(keyAt(right), m_ticks.calibration(right, m_line)));
+    }
+    calibrationGraph()->data()->set(data, true);
+}
+
+// One mark of each kind per pixel column at most, so that a long outage costs pixels, not ticks. A mark
+// sits at the level the line held from its last measurement.
+void ReviewChart::drawMarks(int first, int last, int columns) {
+    QVector<QCPGraphData> failed;
+    QVector<QCPGraphData> overLimit;
+    const TrendSeries& levels = measuredSeries();
+    int held = first - 1;
+    while (held >= 0 && !m_ticks.measured(held, m_line)) {
+        --held;
+    }
+    const long long visible = static_cast<long long>(last) - first + 1;
+    long long lastFailedColumn = -1;
+    long long lastOverLimitColumn = -1;
+    for (int i = first; i <= last; ++i) {
+        if (m_ticks.measured(i, m_line)) {
+            held = i;
+            continue;
+        }
+        const long long column = visible > columns ? (i - first) * columns / visible : i - first;
+        const bool isOverLimit = m_ticks.status(i) == TickStatus::OverLimit;
+        long long& lastColumn = isOverLimit ? lastOverLimitColumn : lastFailedColumn;
+        if (column == lastColumn) {
+            continue;
+        }
+        lastColumn = column;
+        const double value = held >= 0 ? levels.y(held) : levels.minY();
+        (isOverLimit ? overLimit : failed).append(QCPGraphData(keyAt(i), value));
+    }
+    m_failedMarks->data()->set(failed, true);
+    m_overLimitMarks->data()->set(overLimit, true);
+}
+
+void ReviewChart::mouseMoveEvent(QMouseEvent* event) {
+    TrendChart::mouseMoveEvent(event);
+    if (axisRect()->rect().contains(event->pos())) {
+        emit readoutChanged(readoutAt(xAxis->pixelToCoord(event->pos().x())));
+    }
+}
+
+// Dates only where the view spans more than one day.
+void ReviewChart::fitDateFormat() {
+    const QCPRange range = xAxis->range();
+    const bool oneDay = localTime(range.lower).date() == localTime(range.upper).date();
+    m_dateTicker->setDateTimeFormat(oneDay ? kSameDayFormat : kDaysFormat);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "review_ticks.h"
+#include "trend_chart.h"
+
+// One line of a recorded test against clock time. The measured line is broken wherever the line holds no
+// measurement, and those ticks are drawn as hollow marks of their own: circles where the tick failed
+// (receive or checksum error), triangles where the line was over the limit. The calibration value is a
+// step line through its changes.
+class ReviewChart : public TrendChart {
+    Q_OBJECT
+public:
+    ReviewChart(const ReviewTicks& ticks, int line, QWidget* parent = nullptr);
+
+    QCPGraph* failedMarks() const { return m_failedMarks; }
+    QCPGraph* overLimitMarks() const { return m_overLimitMarks; }
+
+    // Time, level, calibration and status of the tick nearest to `key` (seconds since the epoch).
+    QString readoutAt(double key) const;
+
+signals:
+    void readoutChanged(const QString& text);
+
+protected:
+    double keyAt(double index) const override { return m_ticks.keyAt(index); }
+    double indexAt(double key) const override { return m_ticks.indexAt(key); }
+    void widenExtent(double first, double last, double& lower, double& upper) const override;
+    void drawExtras(double first, double last, int columns) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void fitDateFormat();
+    void ticksInView(double first, double last, int& from, int& to) const;
+    void drawCalibration(int first, int last);
+    void drawMarks(int first, int last, int columns);
+
+    const ReviewTicks& m_ticks;
+    const int m_line;
+    QSharedPointer<QCPAxisTickerDateTime> m_dateTicker;
+    QCPGraph* m_failedMarks = nullptr;
+    QCPGraph* m_overLimitMarks = nullptr;
+};

@@ -1,0 +1,129 @@
+#include "review_ticks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace zorvik;
+
+namespace {
+
+constexpr int kStatusShift = 4;
+constexpr std::uint8_t kAllLines = (1U << kLineCount) - 1;
+constexpr double kMsPerSecond = 1000.0;
+
+std::uint8_t flagsOf(const RecordedTick& tick) {
+    std::uint8_t unmeasured = 0;
+    switch (tick.status) {
+        case TickStatus::Measured:
+            break;
+        case TickStatus::OverLimit:
+            unmeasured = tick.overLimitMask & kAllLines;
+            break;
+        case TickStatus::ReceiveError:
+        case TickStatus::ChecksumError:
+            unmeasured = kAllLines;
+            break;
+    }
+    return static_cast<std::uint8_t>(unmeasured | static_cast<unsigned>(tick.status) << kStatusShift);
+}
+
+}  // namespace
+
+void ReviewTicks::add(const RecordedTick& tick) {
+    const int index = count();
+    if (m_bases.empty() || tick.timeMs - m_bases.back().timeMs > std::numeric_limits<std::uint32_t>::max()) {
+        m_bases.push_back({index, tick.timeMs});
+    }
+    m_offsets.push_back(static_cast<std::uint32_t>(tick.timeMs - m_bases.back().timeMs));
+    m_flags.push_back(flagsOf(tick));
+    for (int line = 0; line < kLineCount; ++line) {
+        std::vector<CalibrationStep>& steps = m_steps[line];
+        if (steps.empty() || steps.back().value != tick.calibration[line]) {
+            steps.push_back({index, tick.calibration[line]});
+        }
+    }
+}
+
+void ReviewTicks::reserve(int ticks) {
+    m_offsets.reserve(static_cast<std::size_t>(std::max(ticks, 0)));
+    m_flags.reserve(static_cast<std::size_t>(std::max(ticks, 0)));
+}
+
+void ReviewTicks::squeeze() {
+    m_bases.shrink_to_fit();
+    m_offsets.shrink_to_fit();
+    m_flags.shrink_to_fit();
+    for (std::vector<CalibrationStep>& steps : m_steps) {
+        steps.shrink_to_fit();
+    }
+}
+
+std::int64_t ReviewTicks::timeMs(int i) const {
+    const auto after = std::upper_bound(m_bases.begin(), m_bases.end(), i,
+                                        [](int index, const Base& base) { return index < base.firstIndex; });
+    return std::prev(after)->timeMs + m_offsets[static_cast<std::size_t>(i)];
+}
+
+TickStatus ReviewTicks::status(int i) const {
+    return static_cast<TickStatus>(m_flags[static_cast<std::size_t>(i)] >> kStatusShift);
+}
+
+int ReviewTicks::calibration(int i, int line) const {
+    return m_steps[line][calibrationStep(i, line)].value;
+}
+
+std::size_t ReviewTicks::calibrationStep(int i, int line) const {
+    const std::vector<CalibrationStep>& steps = m_steps[line];
+    const auto after =
+        std::upper_bound(steps.begin(), steps.end(), i,
+                         [](int index, const CalibrationStep& step) { return index < step.index; });
+    return static_cast<std::size_t>(std::prev(after) - steps.begin());
+}
+
+double ReviewTicks::keyAt(double index) const {
+    if (count() == 0 || std::isnan(index)) {
+        return 0;
+    }
+    const double clamped = std::clamp(index, 0.0, static_cast<double>(count() - 1));
+    const int below = static_cast<int>(std::floor(clamped));
+    const double fraction = clamped - below;
+    const double lower = static_cast<double>(timeMs(below));
+    const double upper = fraction > 0 ? static_cast<double>(timeMs(below + 1)) : lower;
+    return (lower + fraction * (upper - lower)) / kMsPerSecond;
+}
+
+// Binary search over the times; between two ticks the fraction of the way, so that ceil and floor of it
+// give the ticks inside a key range.
+double ReviewTicks::indexAt(double key) const {
+    const int n = count();
+    if (n == 0 || std::isnan(key) || key < keyAt(0)) {
+        return -1;
+    }
+    if (key > keyAt(n - 1)) {
+        return n;
+    }
+    const double ms = key * kMsPerSecond;
+    int low = 0;
+    int high = n - 1;
+    // Invariant: time(low) <= ms <= time(high).
+    while (high - low > 1) {
+        const int middle = low + (high - low) / 2;
+        (static_cast<double>(timeMs(middle)) <= ms ? low : high) = middle;
+    }
+    const double lower = static_cast<double>(timeMs(low));
+    const double upper = static_cast<double>(timeMs(high));
+    if (ms <= lower) {
+        return low;
+    }
+    return upper > lower ? low + (ms - lower) / (upper - lower) : high;
+}
+
+std::size_t ReviewTicks::memoryBytes() const {
+    std::size_t bytes = sizeof(*this) + m_bases.capacity() * sizeof(Base) +
+                        m_offsets.capacity() * sizeof(std::uint32_t) + m_flags.capacity();
+    for (const std::vector<CalibrationStep>& steps : m_steps) {
+        bytes += steps.capacity() * sizeof(CalibrationStep);
+    }
+    return bytes;
+}

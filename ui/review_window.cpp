@@ -1,0 +1,175 @@
+#include "review_window.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+
+#include "review_chart.h"
+#include "trend_export.h"
+#include "whole_file.h"
+
+using namespace zorvik;
+
+namespace {
+
+const QSize kWindowSize(1000, 720);
+// The shortest row a recording can hold: the time, 14 commas, a status word and one digit per number.
+constexpr qint64 kShortestRowBytes = 61;
+constexpr int kChartColumns = 2;
+
+const RecordingIssue* firstSkipped(const RecordingSummary& summary, int& skipped) {
+    const RecordingIssue* first = nullptr;
+    skipped = 0;
+    for (const RecordingIssue& issue : summary.issues) {
+        if (issue.line > 0 && !issue.aboutNote) {
+            first = first ? first : &issue;
+            ++skipped;
+        }
+    }
+    return first;
+}
+
+// Why a file opens no window: it is no recording at all, or none of its rows could be read.
+QString nothingToShow(const QString& name, const RecordingSummary& summary) {
+    if (!summary.issues.empty() && summary.issues.front().line == 0) {
+        return QStringLiteral("Файл «%1» не является записью теста: %2.")
+            .arg(name, summary.issues.front().reason);
+    }
+    int skipped = 0;
+    if (const RecordingIssue* first = firstSkipped(summary, skipped)) {
+        return QStringLiteral(
+                   "В записи «%1» нет ни одной годной строки: пропущено строк: %2, первая — строка %3: %4.")
+            .arg(name)
+            .arg(skipped)
+            .arg(first->line)
+            .arg(first->reason);
+    }
+    return QStringLiteral("В записи «%1» нет ни одного измерения.").arg(name);
+}
+
+}  // namespace
+
+ReviewWindow::ReviewWindow(const QString& path, FileChooser chooseFile)
+    : m_chooseFile(std::move(chooseFile)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Запись теста — %1").arg(QFileInfo(path).fileName()));
+    resize(kWindowSize);
+
+    auto* charts = new QGridLayout;
+    for (int line = 0; line < kLineCount; ++line) {
+        auto* chart = new ReviewChart(m_ticks, line, this);
+        chart->setTitle(QStringLiteral("Линия%1").arg(line + 1));
+        charts->addWidget(chart, line / kChartColumns, line % kChartColumns);
+        connect(chart, &ReviewChart::readoutChanged, this,
+                [this](const QString& text) { m_readout->setText(text); });
+        connect(chart, &TrendChart::savePngRequested, this, [this, chart] { savePng(chart); });
+        m_charts[static_cast<std::size_t>(line)] = chart;
+    }
+    m_readout =
+        new QLabel(QStringLiteral("Наведите указатель на график: время, уровень и состояние точки."), this);
+    m_issues = new QLabel(this);
+    m_issues->setWordWrap(true);
+    m_issues->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_issues->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(charts, 1);
+    layout->addWidget(m_readout);
+    layout->addWidget(m_issues);
+}
+
+// The charts read the ticks: they go first.
+ReviewWindow::~ReviewWindow() {
+    for (ReviewChart*& chart : m_charts) {
+        delete chart;
+        chart = nullptr;
+    }
+}
+
+ReviewWindow::Opened ReviewWindow::open(const QString& path, FileChooser chooseFile) {
+    Opened opened;
+    opened.window.reset(new ReviewWindow(path, std::move(chooseFile)));
+    ReviewWindow& window = *opened.window;
+    // No more ticks than the file has room for; what is left over is given back below.
+    const int mostTicks =
+        static_cast<int>(std::min<qint64>(QFileInfo(path).size() / kShortestRowBytes, INT_MAX));
+    window.m_ticks.reserve(mostTicks);
+    for (ReviewChart* chart : window.m_charts) {
+        chart->measuredSeries().reserve(mostTicks);
+    }
+    const RecordingSummary summary =
+        readRecordingFile(path, [&window](const RecordedTick& tick) { window.add(tick); });
+    if (window.m_ticks.count() == 0) {
+        opened.error = nothingToShow(QFileInfo(path).fileName(), summary);
+        opened.window.reset();
+        return opened;
+    }
+    window.m_ticks.squeeze();
+    // The charts follow from the start: their first draw shows the whole recording.
+    for (ReviewChart* chart : window.m_charts) {
+        chart->measuredSeries().squeeze();
+    }
+    window.showIssues(summary);
+    return opened;
+}
+
+// A line that holds no measurement at this tick is a NaN: a gap in the line, never a point.
+void ReviewWindow::add(const RecordedTick& tick) {
+    const int index = m_ticks.count();
+    m_ticks.add(tick);
+    for (int line = 0; line < kLineCount; ++line) {
+        const double level =
+            m_ticks.measured(index, line) ? tick.levels[line] : std::numeric_limits<double>::quiet_NaN();
+        m_charts[static_cast<std::size_t>(line)]->measuredSeries().Add(level, tick.sample);
+    }
+}
+
+void ReviewWindow::showIssues(const RecordingSummary& summary) {
+    int skipped = 0;
+    const RecordingIssue* first = firstSkipped(summary, skipped);
+    if (first == nullptr) {
+        return;
+    }
+    m_issues->setText(QStringLiteral("Пропущено строк: %1, первая — строка %2: %3")
+                          .arg(skipped)
+                          .arg(first->line)
+                          .arg(first->reason));
+    m_issues->show();
+}
+
+void ReviewWindow::savePng(ReviewChart* chart) {
+    const QString name = m_chooseFile ? m_chooseFile(this, FileChoice::SaveChartPng)
+                                      : chooseFileInDialog(this, FileChoice::SaveChartPng);
+    if (name.isEmpty()) {
+        return;
+    }
+    QString error;
+    if (!writeWholeFile(
+            name, [chart](QIODevice& out) { return writeTrendPng(*chart, out); }, error)) {
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("Не удалось сохранить PNG: %1").arg(error));
+    }
+}
+
+std::size_t ReviewWindow::memoryBytes() const {
+    std::size_t bytes = m_ticks.memoryBytes();
+    for (const ReviewChart* chart : m_charts) {
+        bytes += chart->measuredSeries().memoryBytes() + chart->calibrationSeries().memoryBytes();
+    }
+    return bytes;
+}
+
+bool showRecording(const QString& path, QWidget* parent, FileChooser chooseFile) {
+    ReviewWindow::Opened opened = ReviewWindow::open(path, std::move(chooseFile));
+    if (!opened.window) {
+        QMessageBox::warning(parent, QStringLiteral("Запись теста"), opened.error);
+        return false;
+    }
+    opened.window.release()->show();
+    return true;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <memory>
+
+#include "file_choice.h"
+#include "recording_reader.h"
+#include "review_ticks.h"
+
+class QLabel;
+class ReviewChart;
+
+// One recorded test, opened from its file and shown as the live window shows a test: a chart per line,
+// here against clock time. It never touches a port.
+class ReviewWindow : public QWidget {
+    Q_OBJECT
+public:
+    struct Opened {
+        // None when the file holds no tick to show; `error` says why.
+        std::unique_ptr<ReviewWindow> window;
+        QString error;
+    };
+    // Reads the file; the file dialogs go through `chooseFile` when given (tests).
+    static Opened open(const QString& path, FileChooser chooseFile = {});
+    ~ReviewWindow() override;
+
+    ReviewChart* chart(int line) const { return m_charts[static_cast<std::size_t>(line)]; }
+    const ReviewTicks& ticks() const { return m_ticks; }
+    // What the file's bad rows cost, under the charts; hidden when nothing was skipped.
+    QLabel* issuesLabel() const { return m_issues; }
+    // The point under the pointer.
+    QLabel* readoutLabel() const { return m_readout; }
+
+    // Bytes the recording takes in memory: the ticks' side data and every chart's series.
+    std::size_t memoryBytes() const;
+
+private:
+    ReviewWindow(const QString& path, FileChooser chooseFile);
+
+    void add(const zorvik::RecordedTick& tick);
+    void showIssues(const zorvik::RecordingSummary& summary);
+    void savePng(ReviewChart* chart);
+
+    FileChooser m_chooseFile;
+    ReviewTicks m_ticks;
+    std::array<ReviewChart*, zorvik::kLineCount> m_charts{};
+    QLabel* m_readout = nullptr;
+    QLabel* m_issues = nullptr;
+};
+
+// Opens the recording in a window of its own, deleted when closed, or says in a message box why not and
+// returns false.
+bool showRecording(const QString& path, QWidget* parent = nullptr, FileChooser chooseFile = {});
