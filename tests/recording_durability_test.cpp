@@ -111,7 +111,7 @@ TEST(RecordingDurability, KeepsEveryWrittenRowWhenTheProgramIsKilled) {
     const int reported = kReportsBeforeKill + static_cast<int>(child.rest().size());
 
     const QStringList files = QDir(folder.path()).entryList(QDir::Files);
-    ASSERT_EQ(files, QStringList{"test-2026-12-14_12-00-05.csv"});
+    ASSERT_EQ(files, QStringList{"test-2026-12-14_11-00-05Z.csv"});
     const QString path = folder.filePath(files[0]);
     const Recording recording = loadRecordingFile(path);
     // The child may have written one row more than it could report.
@@ -166,7 +166,7 @@ TEST_P(RecordingOnAFullDisk, ReportsItOnceAndStopsTrying) {
         TestRecorder recorder(folder, kStart, facts());
         for (int sample = 0; sample < kAppends; ++sample) {
             const RecordingWrite write = recorder.append(tickNumber(sample));
-            std::fprintf(report, "%d %s\n", static_cast<int>(write.outcome), qPrintable(write.error));
+            std::fprintf(report, "%d %s\n", static_cast<int>(write.outcome), qPrintable(write.error.text()));
         }
         const Recording recording = loadRecordingFile(recorder.filePath());
         std::fprintf(report, "read %zu\n", recording.ticks.size());
@@ -196,6 +196,36 @@ TEST_P(RecordingOnAFullDisk, ReportsItOnceAndStopsTrying) {
     if (lines.size() == kAppends + 2) {
         EXPECT_NE(lines[kAppends + 1].find("cut short"), std::string::npos) << lines[kAppends + 1];
     }
+}
+
+// A first row larger than the disk has room for: the recording fails at once and leaves no file.
+TEST_P(RecordingOnAFullDisk, LeavesNoFileWhenTheFirstRowDoesNotFit) {
+    const FullDisk& disk = GetParam();
+    if (disk.needsRoot && geteuid() != 0) {
+        GTEST_SKIP() << disk.name << " needs root";
+    }
+    QTemporaryDir root;
+    const QString folder = root.filePath("full");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Child child([&](FILE* report) {
+        if (!disk.limit(folder)) {
+            std::fprintf(report, "no limit: %s\n", std::strerror(errno));
+            return;
+        }
+        TestFacts large = facts();
+        large.port = QString(32 * 1024, QLatin1Char('p'));
+        TestRecorder recorder(folder, kStart, large);
+        const RecordingWrite write = recorder.append(tickNumber(1));
+        std::fprintf(report, "%d %s\n", static_cast<int>(write.outcome), qPrintable(write.error.text()));
+        std::fprintf(report, "files %lld\n",
+                     static_cast<long long>(QDir(folder).entryList(QDir::Files).size()));
+    });
+    ASSERT_TRUE(child.started());
+    const std::vector<std::string> lines = child.rest();
+    ASSERT_EQ(lines.size(), 2u) << (lines.empty() ? "" : lines[0]);
+    EXPECT_EQ(lines[0].substr(0, 2), "1 ") << lines[0];
+    EXPECT_NE(lines[0].find(disk.error), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "files 0");
 }
 
 bool fillableTmpfs(const QString& folder) {

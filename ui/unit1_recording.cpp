@@ -2,6 +2,7 @@
 #include <QDateTime>
 
 #include "data_folders.h"
+#include "file_error_text.h"
 #include "log_texts.h"
 #include "trend_series.h"
 #include "unit1.h"
@@ -29,8 +30,8 @@ void TForm1::recordTick(const RecordedTick& tick) {
         m_recorder = std::make_unique<TestRecorder>(folder, QDateTime::currentDateTime(), testFacts());
     }
     const RecordingWrite written = m_recorder->append(tick);
-    if (written.outcome == RecordingWrite::Outcome::Failed) {
-        log(log_texts::kRecordingError.arg(written.error));
+    if (written.error) {
+        log(log_texts::kRecordingError.arg(fileErrorText(written.error)));
     }
 }
 
