@@ -50,6 +50,11 @@ RecordingWrite TestRecorder::append(const RecordedTick& tick) {
     if (m_stopped) {
         return {RecordingWrite::Outcome::Stopped, {}};
     }
+    FileError lost;
+    if (m_file.isOpen() && !stillHasItsName(m_file)) {
+        lost = {FileError::Kind::FileRemoved, m_file.fileName(), 0};
+        m_file.close();
+    }
     if (!m_file.isOpen()) {
         if (const FileError error = create()) {
             return fail(error);
@@ -62,6 +67,9 @@ RecordingWrite TestRecorder::append(const RecordedTick& tick) {
         return fail(error);
     }
     m_fileStarted = true;
+    if (lost) {
+        return {RecordingWrite::Outcome::InNewFile, lost};
+    }
     return {};
 }
 

@@ -16,17 +16,19 @@ struct RecordingWrite {
         Written,    // the row is on the disk
         Failed,     // this append failed; the recorder gives up
         Stopped,    // an earlier append failed: nothing was tried
+        InNewFile,  // the file had lost its name (the error names it); the row is on the disk in a new one
     };
     Outcome outcome = Outcome::Written;
-    // For Failed: what went wrong.
+    // For InNewFile and Failed: what went wrong.
     FileError error;
 };
 
 // Writes one continuous test to a file of its own, a tick at a time. Each row is on the disk (written and
 // synced) before append() returns, so a crash or a pulled plug loses at most the row being written.
 // Every file starts with the header and the test's facts on its first row; a file that could not take
-// them is removed again, so that no empty recording is left behind. The first failure is said once;
-// after it the recorder stops trying, and the test goes on unrecorded.
+// them is removed again, so that no empty recording is left behind. A file that loses its name mid-test
+// (deleted, its folder removed or moved) is said once and the test goes on in a new file; any other
+// failure is said once, after which the recorder stops trying and the test goes on unrecorded.
 class TestRecorder {
 public:
     // Records in `folder`, made when missing, in a file named for the test's start in UTC

@@ -316,6 +316,79 @@ TEST(OpenFileName, TellsWhetherTheNameStillLeadsToTheOpenFile) {
     }
 }
 
+// The file of a running test loses its name: said once, naming it, and the ticks from then on go to a new
+// file in the folder (made again), whole with its header and note; what the old file held stays there.
+TEST(TestRecorder, GoesOnInANewFileWhenItsFileLosesItsName) {
+    for (const NameLoss& loss : nameLosses()) {
+        SCOPED_TRACE(loss.name);
+        QTemporaryDir root;
+        const QString folder = root.filePath("recordings");
+        TestRecorder recorder(folder, kStart, facts());
+        for (int sample = 1; sample <= 2; ++sample) {
+            ASSERT_EQ(recorder.append(tickNumber(sample)).outcome, RecordingWrite::Outcome::Written);
+        }
+        const QString first = recorder.filePath();
+        loss.lose(first);
+
+        const RecordingWrite noticed = recorder.append(tickNumber(3));
+        const RecordingWrite next = recorder.append(tickNumber(4));
+        EXPECT_EQ(next.outcome, RecordingWrite::Outcome::Written);
+        EXPECT_FALSE(next.error);
+        if (loss.stillNamed) {
+            EXPECT_EQ(noticed.outcome, RecordingWrite::Outcome::Written);
+            EXPECT_EQ(recorder.filePath(), first);
+            EXPECT_EQ(loadRecordingFile(first).ticks.size(), 4u);
+            continue;
+        }
+        EXPECT_EQ(noticed.outcome, RecordingWrite::Outcome::InNewFile);
+        EXPECT_EQ(noticed.error.kind, FileError::Kind::FileRemoved);
+        EXPECT_EQ(noticed.error.path, first);
+        EXPECT_EQ(QFileInfo(recorder.filePath()).absolutePath(), folder);
+        const Recording again = loadRecordingFile(recorder.filePath());
+        EXPECT_TRUE(again.summary.issues.empty()) << again.summary.issueTexts().join('\n').toStdString();
+        EXPECT_EQ(again.ticks, (std::vector<RecordedTick>{tickNumber(3), tickNumber(4)}));
+        EXPECT_EQ(again.summary.facts, facts());
+    }
+    QTemporaryDir root;
+    const QString moved = root.filePath("recordings-moved");
+    TestRecorder recorder(root.filePath("recordings"), kStart, facts());
+    ASSERT_EQ(recorder.append(tickNumber(1)).outcome, RecordingWrite::Outcome::Written);
+    ASSERT_TRUE(QDir().rename(root.filePath("recordings"), moved));
+    ASSERT_EQ(recorder.append(tickNumber(2)).outcome, RecordingWrite::Outcome::InNewFile);
+    EXPECT_EQ(loadRecordingFile(QDir(moved).filePath(QFileInfo(recorder.filePath()).fileName())).ticks,
+              std::vector<RecordedTick>{tickNumber(1)})
+        << "the rows written before stay where they went";
+
+    const QString given = root.filePath("given.csv");
+    TestRecorder intoPath(given);
+    ASSERT_FALSE(intoPath.create());
+    intoPath.setFacts(facts());
+    ASSERT_EQ(intoPath.append(tickNumber(1)).outcome, RecordingWrite::Outcome::Written);
+    ASSERT_TRUE(QFile::remove(given));
+    EXPECT_EQ(intoPath.append(tickNumber(2)).outcome, RecordingWrite::Outcome::InNewFile);
+    const Recording again = loadRecordingFile(given);
+    EXPECT_EQ(again.ticks, std::vector<RecordedTick>{tickNumber(2)}) << "a given path is made again";
+    EXPECT_EQ(again.summary.facts, facts());
+}
+
+// The folder cannot be made again: said once, and the recorder stops.
+TEST(TestRecorder, StopsWhenTheFolderOfALostFileCannotBeMadeAgain) {
+    QTemporaryDir root;
+    const QString folder = root.filePath("recordings");
+    TestRecorder recorder(folder, kStart, facts());
+    ASSERT_EQ(recorder.append(tickNumber(1)).outcome, RecordingWrite::Outcome::Written);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_FALSE(writeFile(folder, "a file where the folder was\n").isEmpty());
+
+    const RecordingWrite noticed = recorder.append(tickNumber(2));
+    EXPECT_EQ(noticed.outcome, RecordingWrite::Outcome::Failed);
+    EXPECT_EQ(noticed.error.kind, FileError::Kind::CreateFolder);
+    EXPECT_EQ(noticed.error.path, folder);
+    for (int sample = 3; sample < 6; ++sample) {
+        EXPECT_EQ(recorder.append(tickNumber(sample)).outcome, RecordingWrite::Outcome::Stopped);
+    }
+}
+
 // A recording into a given path: the file is made before the test, never over another, and goes again
 // when no row came into it.
 TEST(TestRecorder, IntoAGivenPathLeavesNoFileWithoutRows) {

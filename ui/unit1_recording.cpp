@@ -10,7 +10,7 @@
 using namespace zorvik;
 
 // Every tick of a continuous test goes to that test's recording as it happens; the recording is silent
-// while it works and says once when it cannot be written.
+// while it works and says once when it cannot be written, or when its file went and a new one took over.
 
 TestFacts TForm1::testFacts() const {
     TestFacts facts;

@@ -125,7 +125,10 @@ public:
         tick.sample = sample;
         tick.calibration = m_calibration;
         const RecordingWrite written = m_recorder->append(tick);
-        if (written.error) {
+        if (written.outcome == RecordingWrite::Outcome::InNewFile) {
+            printError(QStringLiteral("%1; the samples from here on go to a new %2")
+                           .arg(written.error.text(), m_recorder->filePath()));
+        } else if (written.error) {
             printError(QStringLiteral("cannot record the samples: %1").arg(written.error.text()));
         }
         return written.outcome == RecordingWrite::Outcome::Written;
