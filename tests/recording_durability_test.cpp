@@ -146,21 +146,34 @@ void PrintTo(const FullDisk& disk, std::ostream* out) {
     *out << disk.name;
 }
 
-class RecordingOnAFullDisk : public ::testing::TestWithParam<FullDisk> {};
+class RecordingOnAFullDisk : public ::testing::TestWithParam<FullDisk> {
+protected:
+    void SetUp() override {
+        if (GetParam().needsRoot && geteuid() != 0) {
+            GTEST_SKIP() << GetParam().name << " needs root";
+        }
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+
+    // Runs in the child: false, with the reason reported, when the folder could not be limited.
+    bool limitFolder(FILE* report) const {
+        if (GetParam().limit(folder)) {
+            return true;
+        }
+        std::fprintf(report, "no limit: %s\n", std::strerror(errno));
+        return false;
+    }
+
+    QTemporaryDir root;
+    const QString folder = root.filePath("full");
+};
 
 // The first failing append says why, every later one is not tried; the rows before it stay readable.
 TEST_P(RecordingOnAFullDisk, ReportsItOnceAndStopsTrying) {
     const FullDisk& disk = GetParam();
-    if (disk.needsRoot && geteuid() != 0) {
-        GTEST_SKIP() << disk.name << " needs root";
-    }
-    QTemporaryDir root;
-    const QString folder = root.filePath("full");
-    ASSERT_TRUE(QDir().mkpath(folder));
     constexpr int kAppends = 1000;
     Child child([&](FILE* report) {
-        if (!disk.limit(folder)) {
-            std::fprintf(report, "no limit: %s\n", std::strerror(errno));
+        if (!limitFolder(report)) {
             return;
         }
         TestRecorder recorder(folder, kStart, facts());
@@ -200,16 +213,8 @@ TEST_P(RecordingOnAFullDisk, ReportsItOnceAndStopsTrying) {
 
 // A first row larger than the disk has room for: the recording fails at once and leaves no file.
 TEST_P(RecordingOnAFullDisk, LeavesNoFileWhenTheFirstRowDoesNotFit) {
-    const FullDisk& disk = GetParam();
-    if (disk.needsRoot && geteuid() != 0) {
-        GTEST_SKIP() << disk.name << " needs root";
-    }
-    QTemporaryDir root;
-    const QString folder = root.filePath("full");
-    ASSERT_TRUE(QDir().mkpath(folder));
     Child child([&](FILE* report) {
-        if (!disk.limit(folder)) {
-            std::fprintf(report, "no limit: %s\n", std::strerror(errno));
+        if (!limitFolder(report)) {
             return;
         }
         TestFacts large = facts();
@@ -224,7 +229,7 @@ TEST_P(RecordingOnAFullDisk, LeavesNoFileWhenTheFirstRowDoesNotFit) {
     const std::vector<std::string> lines = child.rest();
     ASSERT_EQ(lines.size(), 2u) << (lines.empty() ? "" : lines[0]);
     EXPECT_EQ(lines[0].substr(0, 2), "1 ") << lines[0];
-    EXPECT_NE(lines[0].find(disk.error), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(GetParam().error), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1], "files 0");
 }
 
