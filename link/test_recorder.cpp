@@ -1,98 +1,112 @@
 #include "test_recorder.h"
 
 #include <unistd.h>
-#include <QDir>
 #include <QFileInfo>
 #include <cerrno>
+
+#include "open_file_name.h"
 
 namespace zorvik {
 namespace {
 
-// Far more tests than can start within one second; past it something else is wrong with the folder.
-constexpr int kMaxNameAttempts = 1000;
+// Unbuffered: each row goes to the kernel as it is written, never half of it left in Qt's buffer.
+constexpr QIODevice::OpenMode kRecordingMode = QIODevice::Append | QIODevice::Unbuffered;
 
 }  // namespace
 
-QString recordingFileName(const QDateTime& start, int attempt) {
-    const QString stamp = start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-    const QString suffix = attempt > 1 ? QStringLiteral("-%1").arg(attempt) : QString();
-    return QStringLiteral("test-%1%2.csv").arg(stamp, suffix);
+TestRecorder::TestRecorder(QString folder, const QDateTime& start, TestFacts facts)
+    : m_folder(std::move(folder)),
+      m_name{QStringLiteral("test"), start.toUTC(), QString(), QStringLiteral(".csv")},
+      m_facts(std::move(facts)) {}
+
+TestRecorder::TestRecorder(QString path) : m_exactPath(std::move(path)) {}
+
+TestRecorder::~TestRecorder() {
+    closeFile();
 }
 
-TestRecorder::TestRecorder(QString folder, QDateTime start, TestFacts facts)
-    : m_folder(std::move(folder)), m_start(std::move(start)), m_facts(std::move(facts)) {}
+// NewOnly leaves any file already there untouched, also one that another program creates meanwhile.
+FileError TestRecorder::create() {
+    if (m_exactPath.isEmpty()) {
+        if (const FileError error = createDatedFile(m_file, m_folder, m_name, kRecordingMode)) {
+            return error;
+        }
+    } else {
+        m_file.setFileName(m_exactPath);
+        errno = 0;
+        if (!m_file.open(kRecordingMode | QIODevice::NewOnly)) {
+            const int openError = errno;
+            return QFileInfo::exists(m_exactPath)
+                       ? FileError{FileError::Kind::FileExists, m_exactPath, 0}
+                       : FileError{FileError::Kind::CreateFile, m_exactPath, openError};
+        }
+    }
+    m_path = m_file.fileName();
+    m_fileStarted = false;
+    return {};
+}
 
 RecordingWrite TestRecorder::append(const RecordedTick& tick) {
     if (m_stopped) {
         return {RecordingWrite::Outcome::Stopped, {}};
     }
-    std::string row;
+    FileError lost;
+    if (m_file.isOpen() && !stillHasItsName(m_file)) {
+        lost = {FileError::Kind::FileRemoved, m_file.fileName(), 0};
+        m_file.close();
+    }
     if (!m_file.isOpen()) {
-        if (const QString error = createFile(); !error.isEmpty()) {
+        if (const FileError error = create()) {
             return fail(error);
         }
-        row = std::string(kRecordingHeader) + '\n' + formatRecordingRow(tick, &m_facts);
-    } else {
-        row = formatRecordingRow(tick);
     }
-    // The file is unbuffered: each write goes to the kernel at once. A write cut short by a full disk is
-    // taken up again, so that the failing one reports the kernel's reason (ENOSPC, EFBIG).
-    for (qint64 done = 0; done < static_cast<qint64>(row.size());) {
-        const qint64 written = m_file.write(row.data() + done, static_cast<qint64>(row.size()) - done);
-        if (written <= 0) {
-            return fail(QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
-        }
-        done += written;
+    const std::string row = m_fileStarted
+                                ? formatRecordingRow(tick)
+                                : std::string(kRecordingHeader) + '\n' + formatRecordingRow(tick, &m_facts);
+    if (const FileError error = writeRow(row)) {
+        return fail(error);
     }
-    // Written, the row is in the kernel's cache; it is on the disk once fsync() returns.
-    if (::fsync(m_file.handle()) != 0) {
-        return fail(QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), qt_error_string(errno)));
+    m_fileStarted = true;
+    if (lost) {
+        return {RecordingWrite::Outcome::InNewFile, lost};
     }
     return {};
 }
 
-// Opens a new file for appending; why it could not, or nothing. NewOnly leaves any file already there
-// untouched, also one that another program creates meanwhile.
-std::unique_ptr<TestRecorder> TestRecorder::toFile(const QString& path, TestFacts facts) {
-    auto recorder =
-        std::make_unique<TestRecorder>(QFileInfo(path).absolutePath(), QDateTime(), std::move(facts));
-    recorder->m_exactPath = path;
-    return recorder;
+// A write cut short by a full disk is taken up again, so that the failing one reports the kernel's
+// reason (ENOSPC, EFBIG).
+FileError TestRecorder::writeRow(const std::string& row) {
+    for (std::size_t done = 0; done < row.size();) {
+        const ssize_t written = ::write(m_file.handle(), row.data() + done, row.size() - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return {FileError::Kind::Write, m_file.fileName(), written < 0 ? errno : 0};
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    // Written, the row is in the kernel's cache; it is on the disk once fsync() returns.
+    if (::fsync(m_file.handle()) != 0) {
+        return {FileError::Kind::Write, m_file.fileName(), errno};
+    }
+    return {};
 }
 
-QString TestRecorder::createFile() {
-    if (!m_exactPath.isEmpty()) {
-        m_file.setFileName(m_exactPath);
-        if (!m_file.open(QIODevice::Append | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-            return QStringLiteral("cannot create %1: %2")
-                .arg(m_exactPath, QFileInfo::exists(m_exactPath) ? QStringLiteral("it exists already")
-                                                                 : m_file.errorString());
-        }
-        m_path = m_exactPath;
-        return {};
-    }
-    if (!QDir().mkpath(m_folder)) {
-        return QStringLiteral("cannot create the folder %1").arg(m_folder);
-    }
-    const QDir folder(m_folder);
-    for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
-        m_file.setFileName(folder.filePath(recordingFileName(m_start, attempt)));
-        if (m_file.open(QIODevice::Append | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-            m_path = m_file.fileName();
-            return {};
-        }
-        if (!QFileInfo::exists(m_file.fileName())) {
-            return QStringLiteral("cannot create %1: %2").arg(m_file.fileName(), m_file.errorString());
-        }
-    }
-    return QStringLiteral("no free file name in %1 for a test started %2")
-        .arg(m_folder, m_start.toString(Qt::ISODate));
-}
-
-RecordingWrite TestRecorder::fail(const QString& error) {
+RecordingWrite TestRecorder::fail(const FileError& error) {
     m_stopped = true;
-    m_file.close();
+    closeFile();
     return {RecordingWrite::Outcome::Failed, error};
+}
+
+// A file without its first row would be an empty recording; it goes, unless its name has been given
+// to another file meanwhile.
+void TestRecorder::closeFile() {
+    if (m_file.isOpen() && !m_fileStarted && stillHasItsName(m_file)) {
+        m_file.remove();
+        m_path.clear();
+    }
+    m_file.close();
 }
 
 }  // namespace zorvik

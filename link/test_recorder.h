@@ -3,8 +3,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QString>
-#include <memory>
 
+#include "dated_file.h"
+#include "file_error.h"
 #include "recording_format.h"
 
 namespace zorvik {
@@ -12,44 +13,58 @@ namespace zorvik {
 // How appending a tick went.
 struct RecordingWrite {
     enum class Outcome {
-        Written,  // the row is on the disk
-        Failed,   // this append failed; the recorder gives up
-        Stopped,  // an earlier append failed: nothing was tried
+        Written,    // the row is on the disk
+        Failed,     // this append failed; the recorder gives up
+        Stopped,    // an earlier append failed: nothing was tried
+        InNewFile,  // the file had lost its name (the error names it); the row is on the disk in a new one
     };
     Outcome outcome = Outcome::Written;
-    // For Failed: what went wrong, naming the file or the folder.
-    QString error;
+    // For InNewFile and Failed: what went wrong.
+    FileError error;
 };
 
-// "test-2026-12-14_12-00-05.csv" for the test's local start time, "test-2026-12-14_12-00-05-2.csv" for
-// the second attempt at a free name: nothing Windows forbids in a file name.
-QString recordingFileName(const QDateTime& start, int attempt);
-
-// Writes one continuous test to its own file in `folder`, a tick at a time. Each row is on the disk
-// (written and synced) before append() returns, so a crash or a pulled plug loses at most the
-// row being written. The file appears with the first tick: a test with no tick leaves no file. The first
-// failure is reported once; after it the recorder stops trying, and the test goes on unrecorded.
+// Writes one continuous test to a file of its own, a tick at a time. Each row is on the disk (written and
+// synced) before append() returns, so a crash or a pulled plug loses at most the row being written.
+// Every file starts with the header and the test's facts on its first row; a file that could not take
+// them is removed again, so that no empty recording is left behind. A file that loses its name mid-test
+// (deleted, its folder removed or moved) is said once and the test goes on in a new file; any other
+// failure is said once, after which the recorder stops trying and the test goes on unrecorded.
 class TestRecorder {
 public:
-    TestRecorder(QString folder, QDateTime start, TestFacts facts);
-    // Records into exactly `path`, which must not exist yet.
-    static std::unique_ptr<TestRecorder> toFile(const QString& path, TestFacts facts);
+    // Records in `folder`, made when missing, in a file named for the test's start in UTC
+    // ("test-2026-12-14_11-00-05Z.csv"), so that names sort as the tests ran whatever the time zone.
+    // The file appears with the first tick: a test with no tick leaves no file.
+    TestRecorder(QString folder, const QDateTime& start, TestFacts facts);
+    // Records into exactly `path`, which must not exist yet; create() makes it before the test starts,
+    // so that a name that cannot be used is known before anything is measured. The facts follow with
+    // setFacts(), before the first tick.
+    explicit TestRecorder(QString path);
+    ~TestRecorder();
+    TestRecorder(const TestRecorder&) = delete;
+    TestRecorder& operator=(const TestRecorder&) = delete;
+
+    // Creates the file now rather than with the first tick.
+    FileError create();
+    void setFacts(TestFacts facts) { m_facts = std::move(facts); }
 
     RecordingWrite append(const RecordedTick& tick);
-    // Empty until the first tick created the file.
+    // Empty until a file was created, and again once a file without rows was removed.
     QString filePath() const { return m_path; }
 
 private:
-    QString createFile();
-    RecordingWrite fail(const QString& error);
+    FileError writeRow(const std::string& row);
+    RecordingWrite fail(const FileError& error);
+    void closeFile();
 
     QString m_folder;
-    QDateTime m_start;
+    DatedName m_name;
+    // Set for a recorder into one given path: the only name to use.
+    QString m_exactPath;
     TestFacts m_facts;
     QFile m_file;
     QString m_path;
-    // Set by toFile(): the one name to use.
-    QString m_exactPath;
+    // Whether the open file holds its header and first row.
+    bool m_fileStarted = false;
     bool m_stopped = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -647,10 +648,41 @@ TEST_F(CliTest, MeasureRecordsEverySampleInTheWindowsFormat) {
     ASSERT_TRUE(recording.summary.facts && recording.summary.facts->settings);
     EXPECT_EQ(recording.summary.facts->settings->settings, unit.settings());
     EXPECT_EQ(recording.summary.facts->port, unit.portName());
+}
 
-    const CliResult again = runCli(onUnit({"measure", "--count", "1", "--record", path}));
-    EXPECT_EQ(again.exitCode, 5) << "an existing recording is never written over";
-    EXPECT_EQ(loadRecordingFile(path).ticks.size(), 3u);
+// A recording file that cannot be made is a bad command line: nothing is sent, nothing is overwritten.
+TEST_F(CliTest, MeasureRefusesARecordingItCannotCreateBeforeSendingAByte) {
+    const QString existing = writeFile("test.csv", "kept\n");
+    struct Case {
+        QString path;
+        QString reason;
+    };
+    const std::vector<Case> cases{
+        {existing, "it exists already"},
+        {files.path(), "it exists already"},
+        {files.filePath("no-such-folder/test.csv"), "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        const CliResult result = runCli(onUnit({"measure", "--count", "1", "--record", c.path}));
+        EXPECT_EQ(result.exitCode, 2) << c.path.toStdString();
+        EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+        EXPECT_EQ(result.err, "zorvik-cli: --record: cannot create " + c.path + ": " + c.reason + "\n");
+    }
+    QFile kept(existing);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "kept\n");
+    // The unit takes bytes in order: had anything been sent above, it would come before this greeting.
+    ASSERT_EQ(runCli(onUnit({"scan"})).exitCode, 0);
+    EXPECT_EQ(receivedOnce(2), bytes({CMD_HELLO, CMD_RELEASE}));
+}
+
+// The file is made before the unit is looked for; a run that records no sample takes it away again.
+TEST_F(CliTest, MeasureLeavesNoRecordingWhenNoSampleWasTaken) {
+    const QString path = files.filePath("test.csv");
+    const CliResult result =
+        runCli({"measure", "--count", "1", "--record", path, "--port", files.filePath("no-such-port")});
+    EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 TEST_F(CliTest, MeasureRunsUntilInterruptedAndReleasesTheUnit) {

@@ -159,6 +159,59 @@ TEST_F(FormRecordingTest, ADiskThatFillsMidTestStopsOnlyTheRecording) {
     EXPECT_EQ(control<TrendChart>("Chart1")->measuredSeries().count(), 6);
 }
 
+// The recordings folder goes in the middle of a test: one line names the lost file, and the ticks from
+// then on are recorded in a new file in the folder made again, or, where it cannot be made, not at all.
+TEST_F(FormRecordingTest, ARecordingWhoseFileGoesSaysSoOnceAndGoesOnInANewFile) {
+    struct Case {
+        const char* name;
+        bool folderBlocked;
+    };
+    for (const Case& c : {Case{"folder deleted", false}, Case{"folder cannot be made again", true}}) {
+        SCOPED_TRACE(c.name);
+        form.reset();
+        const QString caseFolder = m_dir.filePath(QString::fromLatin1(c.name));
+        start(caseFolder);
+        for (int tick = 0; tick < 2; ++tick) {
+            form->Timer3Timer();
+        }
+        const QStringList before = QDir(caseFolder).entryList({"*.csv"}, QDir::Files);
+        ASSERT_EQ(before.size(), 1);
+        const QString lost = QDir(caseFolder).filePath(before[0]);
+        ASSERT_TRUE(QDir(caseFolder).removeRecursively());
+        if (c.folderBlocked) {
+            QFile blocker(caseFolder);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+
+        const std::vector<LineWords> later{
+            {2000, 2100, 2200, 2300}, {2001, 2101, 2201, 2301}, {2002, 2102, 2202, 2302}};
+        for (const LineWords& levels : later) {
+            unit.setLevels(levels);
+            form->Timer3Timer();
+            EXPECT_EQ(shown(), levels) << "the test goes on";
+        }
+        ASSERT_EQ(recordingErrors().size(), 1) << logLines().join('\n').toStdString();
+        if (c.folderBlocked) {
+            EXPECT_TRUE(recordingErrors()[0].contains(caseFolder)) << recordingErrors()[0].toStdString();
+            continue;
+        }
+        EXPECT_TRUE(recordingErrors()[0].contains(lost)) << recordingErrors()[0].toStdString();
+        const QStringList after = QDir(caseFolder).entryList({"*.csv"}, QDir::Files);
+        ASSERT_EQ(after.size(), 1);
+        const Recording recording = loadRecordingFile(QDir(caseFolder).filePath(after[0]));
+        EXPECT_TRUE(recording.summary.issues.empty())
+            << recording.summary.issueTexts().join('\n').toStdString();
+        ASSERT_EQ(recording.ticks.size(), later.size());
+        for (std::size_t i = 0; i < later.size(); ++i) {
+            EXPECT_EQ(recording.ticks[i].levels, later[i]) << i;
+            EXPECT_EQ(recording.ticks[i].sample, recording.ticks[0].sample + static_cast<int>(i)) << i;
+        }
+        EXPECT_GT(recording.ticks[0].sample, 1) << "sample numbers go on";
+        ASSERT_TRUE(recording.summary.facts);
+        EXPECT_EQ(recording.summary.facts->port, unit.portName());
+    }
+}
+
 // The window killed outright in the middle of a test: every tick it had shown is in the recording, and
 // the file reads.
 TEST_F(FormRecordingTest, EveryTickShownBeforeAKillIsInTheRecording) {

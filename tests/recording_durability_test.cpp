@@ -111,7 +111,7 @@ TEST(RecordingDurability, KeepsEveryWrittenRowWhenTheProgramIsKilled) {
     const int reported = kReportsBeforeKill + static_cast<int>(child.rest().size());
 
     const QStringList files = QDir(folder.path()).entryList(QDir::Files);
-    ASSERT_EQ(files, QStringList{"test-2026-12-14_12-00-05.csv"});
+    ASSERT_EQ(files, QStringList{"test-2026-12-14_11-00-05Z.csv"});
     const QString path = folder.filePath(files[0]);
     const Recording recording = loadRecordingFile(path);
     // The child may have written one row more than it could report.
@@ -146,27 +146,40 @@ void PrintTo(const FullDisk& disk, std::ostream* out) {
     *out << disk.name;
 }
 
-class RecordingOnAFullDisk : public ::testing::TestWithParam<FullDisk> {};
+class RecordingOnAFullDisk : public ::testing::TestWithParam<FullDisk> {
+protected:
+    void SetUp() override {
+        if (GetParam().needsRoot && geteuid() != 0) {
+            GTEST_SKIP() << GetParam().name << " needs root";
+        }
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+
+    // Runs in the child: false, with the reason reported, when the folder could not be limited.
+    bool limitFolder(FILE* report) const {
+        if (GetParam().limit(folder)) {
+            return true;
+        }
+        std::fprintf(report, "no limit: %s\n", std::strerror(errno));
+        return false;
+    }
+
+    QTemporaryDir root;
+    const QString folder = root.filePath("full");
+};
 
 // The first failing append says why, every later one is not tried; the rows before it stay readable.
 TEST_P(RecordingOnAFullDisk, ReportsItOnceAndStopsTrying) {
     const FullDisk& disk = GetParam();
-    if (disk.needsRoot && geteuid() != 0) {
-        GTEST_SKIP() << disk.name << " needs root";
-    }
-    QTemporaryDir root;
-    const QString folder = root.filePath("full");
-    ASSERT_TRUE(QDir().mkpath(folder));
     constexpr int kAppends = 1000;
     Child child([&](FILE* report) {
-        if (!disk.limit(folder)) {
-            std::fprintf(report, "no limit: %s\n", std::strerror(errno));
+        if (!limitFolder(report)) {
             return;
         }
         TestRecorder recorder(folder, kStart, facts());
         for (int sample = 0; sample < kAppends; ++sample) {
             const RecordingWrite write = recorder.append(tickNumber(sample));
-            std::fprintf(report, "%d %s\n", static_cast<int>(write.outcome), qPrintable(write.error));
+            std::fprintf(report, "%d %s\n", static_cast<int>(write.outcome), qPrintable(write.error.text()));
         }
         const Recording recording = loadRecordingFile(recorder.filePath());
         std::fprintf(report, "read %zu\n", recording.ticks.size());
@@ -196,6 +209,28 @@ TEST_P(RecordingOnAFullDisk, ReportsItOnceAndStopsTrying) {
     if (lines.size() == kAppends + 2) {
         EXPECT_NE(lines[kAppends + 1].find("cut short"), std::string::npos) << lines[kAppends + 1];
     }
+}
+
+// A first row larger than the disk has room for: the recording fails at once and leaves no file.
+TEST_P(RecordingOnAFullDisk, LeavesNoFileWhenTheFirstRowDoesNotFit) {
+    Child child([&](FILE* report) {
+        if (!limitFolder(report)) {
+            return;
+        }
+        TestFacts large = facts();
+        large.port = QString(32 * 1024, QLatin1Char('p'));
+        TestRecorder recorder(folder, kStart, large);
+        const RecordingWrite write = recorder.append(tickNumber(1));
+        std::fprintf(report, "%d %s\n", static_cast<int>(write.outcome), qPrintable(write.error.text()));
+        std::fprintf(report, "files %lld\n",
+                     static_cast<long long>(QDir(folder).entryList(QDir::Files).size()));
+    });
+    ASSERT_TRUE(child.started());
+    const std::vector<std::string> lines = child.rest();
+    ASSERT_EQ(lines.size(), 2u) << (lines.empty() ? "" : lines[0]);
+    EXPECT_EQ(lines[0].substr(0, 2), "1 ") << lines[0];
+    EXPECT_NE(lines[0].find(GetParam().error), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "files 0");
 }
 
 bool fillableTmpfs(const QString& folder) {

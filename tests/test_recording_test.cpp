@@ -11,9 +11,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "open_file_name.h"
 #include "recording_reader.h"
 #include "recording_samples.h"
 #include "test_recorder.h"
@@ -69,7 +72,7 @@ TEST(RecordingFormat, WritesTimesWithMillisecondsAndTheirOffset) {
         EXPECT_EQ(parseRecordingTime(text.data(), text.size()), c.timeMs) << c.text;
     }
     const std::string local = formatLocalRecordingTime(kStartMs);
-    EXPECT_EQ(local.substr(0, 10), kStart.toString("yyyy-MM-dd").toStdString());
+    EXPECT_EQ(local.substr(0, 10), kStart.toLocalTime().toString("yyyy-MM-dd").toStdString());
     EXPECT_EQ(parseRecordingTime(local.data(), local.size()), kStartMs);
 }
 
@@ -139,9 +142,9 @@ TEST(TestRecorder, RecordsEveryStatusSoTheReaderGetsItBack) {
     TestRecorder recorder(folder, kStart, facts());
     for (const RecordedTick& tick : everyStatus()) {
         const RecordingWrite write = recorder.append(tick);
-        ASSERT_EQ(write.outcome, RecordingWrite::Outcome::Written) << write.error.toStdString();
+        ASSERT_EQ(write.outcome, RecordingWrite::Outcome::Written) << write.error.text().toStdString();
     }
-    EXPECT_EQ(recorder.filePath(), QDir(folder).filePath("test-2026-12-14_12-00-05.csv"));
+    EXPECT_EQ(recorder.filePath(), QDir(folder).filePath("test-2026-12-14_11-00-05Z.csv"));
 
     const Recording recording = loadRecordingFile(recorder.filePath());
     EXPECT_EQ(recording.ticks, everyStatus());
@@ -201,11 +204,11 @@ TEST(TestRecorder, LeavesNoFileForATestWithoutTicksAndNeverReplacesOne) {
     EXPECT_FALSE(QFileInfo::exists(folder));
 
     QDir().mkpath(folder);
-    QFile taken(QDir(folder).filePath("test-2026-12-14_12-00-05.csv"));
+    QFile taken(QDir(folder).filePath("test-2026-12-14_11-00-05Z.csv"));
     ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
     taken.write("kept\n");
     taken.close();
-    for (const char* expected : {"test-2026-12-14_12-00-05-2.csv", "test-2026-12-14_12-00-05-3.csv"}) {
+    for (const char* expected : {"test-2026-12-14_11-00-05Z-2.csv", "test-2026-12-14_11-00-05Z-3.csv"}) {
         TestRecorder recorder(folder, kStart, facts());
         ASSERT_EQ(recorder.append(everyStatus()[0]).outcome, RecordingWrite::Outcome::Written);
         EXPECT_EQ(QFileInfo(recorder.filePath()).fileName(), expected);
@@ -220,26 +223,213 @@ TEST(TestRecorder, ReportsAFolderItCannotWriteOnceAndThenStops) {
     plain.close();
     struct Case {
         QString folder;
-        QString error;
+        FileError::Kind kind;
+        QString path;
     };
     // Even root cannot create a folder below a file, nor a file in /proc.
     const std::vector<Case> cases{
-        {root.filePath("plain-file/recordings"),
-         "cannot create the folder " + root.filePath("plain-file/recordings")},
-        {"/proc", "cannot create /proc/test-2026-12-14_12-00-05.csv: "},
+        {root.filePath("plain-file/recordings"), FileError::Kind::CreateFolder,
+         root.filePath("plain-file/recordings")},
+        {"/proc", FileError::Kind::CreateFile, "/proc/test-2026-12-14_11-00-05Z.csv"},
     };
     for (const Case& c : cases) {
         TestRecorder recorder(c.folder, kStart, facts());
         const RecordingWrite first = recorder.append(everyStatus()[0]);
         EXPECT_EQ(first.outcome, RecordingWrite::Outcome::Failed) << c.folder.toStdString();
-        EXPECT_TRUE(first.error.startsWith(c.error)) << first.error.toStdString();
+        EXPECT_EQ(first.error.kind, c.kind) << first.error.text().toStdString();
+        EXPECT_EQ(first.error.path, c.path);
+        EXPECT_NE(first.error.errorNumber, 0);
         for (const RecordedTick& tick : everyStatus()) {
             const RecordingWrite later = recorder.append(tick);
             EXPECT_EQ(later.outcome, RecordingWrite::Outcome::Stopped);
-            EXPECT_TRUE(later.error.isEmpty());
+            EXPECT_FALSE(later.error);
         }
         EXPECT_TRUE(recorder.filePath().isEmpty());
     }
+}
+
+// Two tests an hour apart, the clock's zone changed between them: the later one's name sorts last.
+TEST(TestRecorder, NamesFilesInTheOrderTheTestsRanAcrossAZoneChange) {
+    QTemporaryDir folder;
+    const QByteArray zone = qgetenv("TZ");
+    QStringList made;
+    for (const auto& [tz, offsetMs] :
+         {std::pair{"Asia/Tokyo", 0LL}, std::pair{"America/New_York", 3'600'000LL}}) {
+        qputenv("TZ", tz);
+        tzset();
+        TestRecorder recorder(folder.path(), QDateTime::fromMSecsSinceEpoch(kStartMs + offsetMs), facts());
+        const RecordingWrite write = recorder.append(tickNumber(1));
+        EXPECT_EQ(write.outcome, RecordingWrite::Outcome::Written) << write.error.text().toStdString();
+        made.append(QFileInfo(recorder.filePath()).fileName());
+    }
+    zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
+    tzset();
+    EXPECT_EQ(made, (QStringList{"test-2026-12-14_11-00-05Z.csv", "test-2026-12-14_12-00-05Z.csv"}));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name), made);
+}
+
+QString writeFile(const QString& path, const QByteArray& contents) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size()) {
+        return {};
+    }
+    return path;
+}
+
+// What can happen to an open file's name meanwhile.
+struct NameLoss {
+    const char* name;
+    // Gets the open file's path.
+    std::function<void(const QString& path)> lose;
+    bool stillNamed;
+};
+
+std::vector<NameLoss> nameLosses() {
+    const auto folderOf = [](const QString& path) { return QFileInfo(path).absolutePath(); };
+    return {
+        {"left alone", [](const QString&) {}, true},
+        {"deleted", [](const QString& path) { QFile::remove(path); }, false},
+        {"renamed", [](const QString& path) { QFile::rename(path, path + ".old"); }, false},
+        {"name taken by another file",
+         [](const QString& path) {
+             QFile::remove(path);
+             writeFile(path, "other\n");
+         },
+         false},
+        {"folder deleted", [folderOf](const QString& path) { QDir(folderOf(path)).removeRecursively(); },
+         false},
+        {"folder moved",
+         [folderOf](const QString& path) { QDir().rename(folderOf(path), folderOf(path) + "-moved"); },
+         false},
+    };
+}
+
+TEST(OpenFileName, TellsWhetherTheNameStillLeadsToTheOpenFile) {
+    for (const NameLoss& loss : nameLosses()) {
+        QTemporaryDir root;
+        const QString folder = root.filePath("recordings");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile file(QDir(folder).filePath("open.csv"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        loss.lose(file.fileName());
+        EXPECT_EQ(stillHasItsName(file), loss.stillNamed) << loss.name;
+    }
+}
+
+// The file of a running test loses its name: said once, naming it, and the ticks from then on go to a new
+// file in the folder (made again), whole with its header and note; what the old file held stays there.
+TEST(TestRecorder, GoesOnInANewFileWhenItsFileLosesItsName) {
+    for (const NameLoss& loss : nameLosses()) {
+        SCOPED_TRACE(loss.name);
+        QTemporaryDir root;
+        const QString folder = root.filePath("recordings");
+        TestRecorder recorder(folder, kStart, facts());
+        for (int sample = 1; sample <= 2; ++sample) {
+            ASSERT_EQ(recorder.append(tickNumber(sample)).outcome, RecordingWrite::Outcome::Written);
+        }
+        const QString first = recorder.filePath();
+        loss.lose(first);
+
+        const RecordingWrite noticed = recorder.append(tickNumber(3));
+        const RecordingWrite next = recorder.append(tickNumber(4));
+        EXPECT_EQ(next.outcome, RecordingWrite::Outcome::Written);
+        EXPECT_FALSE(next.error);
+        if (loss.stillNamed) {
+            EXPECT_EQ(noticed.outcome, RecordingWrite::Outcome::Written);
+            EXPECT_EQ(recorder.filePath(), first);
+            EXPECT_EQ(loadRecordingFile(first).ticks.size(), 4u);
+            continue;
+        }
+        EXPECT_EQ(noticed.outcome, RecordingWrite::Outcome::InNewFile);
+        EXPECT_EQ(noticed.error.kind, FileError::Kind::FileRemoved);
+        EXPECT_EQ(noticed.error.path, first);
+        EXPECT_EQ(QFileInfo(recorder.filePath()).absolutePath(), folder);
+        const Recording again = loadRecordingFile(recorder.filePath());
+        EXPECT_TRUE(again.summary.issues.empty()) << again.summary.issueTexts().join('\n').toStdString();
+        EXPECT_EQ(again.ticks, (std::vector<RecordedTick>{tickNumber(3), tickNumber(4)}));
+        EXPECT_EQ(again.summary.facts, facts());
+    }
+    QTemporaryDir root;
+    const QString moved = root.filePath("recordings-moved");
+    TestRecorder recorder(root.filePath("recordings"), kStart, facts());
+    ASSERT_EQ(recorder.append(tickNumber(1)).outcome, RecordingWrite::Outcome::Written);
+    ASSERT_TRUE(QDir().rename(root.filePath("recordings"), moved));
+    ASSERT_EQ(recorder.append(tickNumber(2)).outcome, RecordingWrite::Outcome::InNewFile);
+    EXPECT_EQ(loadRecordingFile(QDir(moved).filePath(QFileInfo(recorder.filePath()).fileName())).ticks,
+              std::vector<RecordedTick>{tickNumber(1)})
+        << "the rows written before stay where they went";
+
+    const QString given = root.filePath("given.csv");
+    TestRecorder intoPath(given);
+    ASSERT_FALSE(intoPath.create());
+    intoPath.setFacts(facts());
+    ASSERT_EQ(intoPath.append(tickNumber(1)).outcome, RecordingWrite::Outcome::Written);
+    ASSERT_TRUE(QFile::remove(given));
+    EXPECT_EQ(intoPath.append(tickNumber(2)).outcome, RecordingWrite::Outcome::InNewFile);
+    const Recording again = loadRecordingFile(given);
+    EXPECT_EQ(again.ticks, std::vector<RecordedTick>{tickNumber(2)}) << "a given path is made again";
+    EXPECT_EQ(again.summary.facts, facts());
+}
+
+// The folder cannot be made again: said once, and the recorder stops.
+TEST(TestRecorder, StopsWhenTheFolderOfALostFileCannotBeMadeAgain) {
+    QTemporaryDir root;
+    const QString folder = root.filePath("recordings");
+    TestRecorder recorder(folder, kStart, facts());
+    ASSERT_EQ(recorder.append(tickNumber(1)).outcome, RecordingWrite::Outcome::Written);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_FALSE(writeFile(folder, "a file where the folder was\n").isEmpty());
+
+    const RecordingWrite noticed = recorder.append(tickNumber(2));
+    EXPECT_EQ(noticed.outcome, RecordingWrite::Outcome::Failed);
+    EXPECT_EQ(noticed.error.kind, FileError::Kind::CreateFolder);
+    EXPECT_EQ(noticed.error.path, folder);
+    for (int sample = 3; sample < 6; ++sample) {
+        EXPECT_EQ(recorder.append(tickNumber(sample)).outcome, RecordingWrite::Outcome::Stopped);
+    }
+}
+
+// A recording into a given path: the file is made before the test, never over another, and goes again
+// when no row came into it.
+TEST(TestRecorder, IntoAGivenPathLeavesNoFileWithoutRows) {
+    QTemporaryDir root;
+    const QString path = root.filePath("given.csv");
+    {
+        TestRecorder unused(path);
+        ASSERT_FALSE(unused.create());
+        EXPECT_TRUE(QFileInfo::exists(path));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path)) << "a run that ended before its first row";
+    {
+        TestRecorder used(path);
+        ASSERT_FALSE(used.create());
+        used.setFacts(facts());
+        ASSERT_EQ(used.append(tickNumber(1)).outcome, RecordingWrite::Outcome::Written);
+    }
+    const Recording kept = loadRecordingFile(path);
+    EXPECT_EQ(kept.ticks, std::vector<RecordedTick>{tickNumber(1)});
+    EXPECT_EQ(kept.summary.facts, facts());
+
+    struct Case {
+        QString path;
+        FileError::Kind kind;
+        int errorNumber;
+    };
+    const std::vector<Case> refused{
+        {path, FileError::Kind::FileExists, 0},
+        {root.filePath("no-such-folder/given.csv"), FileError::Kind::CreateFile, ENOENT},
+    };
+    const QByteArray before = contentsOf(path);
+    for (const Case& c : refused) {
+        {
+            TestRecorder recorder(c.path);
+            const FileError error = recorder.create();
+            EXPECT_EQ(error.kind, c.kind) << error.text().toStdString();
+            EXPECT_EQ(error.path, c.path);
+            EXPECT_EQ(error.errorNumber, c.errorNumber) << error.text().toStdString();
+        }
+    }
+    EXPECT_EQ(contentsOf(path), before) << "a file there already is never touched";
 }
 
 // Python's csv and json modules read the file as it is: one dict per row, the facts from the first note.

@@ -2,6 +2,7 @@
 #include <QDateTime>
 
 #include "data_folders.h"
+#include "file_error_text.h"
 #include "log_texts.h"
 #include "trend_series.h"
 #include "unit1.h"
@@ -9,7 +10,7 @@
 using namespace zorvik;
 
 // Every tick of a continuous test goes to that test's recording as it happens; the recording is silent
-// while it works and says once when it cannot be written.
+// while it works and says once when it cannot be written, or when its file went and a new one took over.
 
 TestFacts TForm1::testFacts() const {
     TestFacts facts;
@@ -29,8 +30,8 @@ void TForm1::recordTick(const RecordedTick& tick) {
         m_recorder = std::make_unique<TestRecorder>(folder, QDateTime::currentDateTime(), testFacts());
     }
     const RecordingWrite written = m_recorder->append(tick);
-    if (written.outcome == RecordingWrite::Outcome::Failed) {
-        log(log_texts::kRecordingError.arg(written.error));
+    if (written.error) {
+        log(log_texts::kRecordingError.arg(fileErrorText(written.error)));
     }
 }
 

@@ -93,7 +93,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("record"),
         QStringLiteral(
             "measure: also record every sample in FILE, in the window's recording format (CSV with "
-            "times and statuses); FILE must not exist."),
+            "times and statuses); FILE must not exist, and is made before anything is sent."),
         QStringLiteral("FILE"));
     parser.addOptions({help, version, port, json, csv, count, interval, record});
     parser.addPositionalArgument(QStringLiteral("command"),

@@ -89,8 +89,18 @@ SampleOutcome printSample(const Measurement& measurement, int sample, bool csv) 
 // would show (the last good ones where a sample failed), with the settings read first for its facts.
 class SampleRecorder {
 public:
-    SampleRecorder(const QString& path, UnitSession& session) {
-        if (path.isEmpty()) {
+    // The file is made at once: a name that cannot be used ends the run before anything is sent.
+    explicit SampleRecorder(const QString& path) {
+        if (!path.isEmpty()) {
+            m_recorder = std::make_unique<TestRecorder>(path);
+            m_created = m_recorder->create();
+        }
+    }
+
+    const FileError& creationError() const { return m_created; }
+
+    void readFacts(UnitSession& session) {
+        if (!m_recorder) {
             return;
         }
         TestFacts facts;
@@ -101,10 +111,10 @@ public:
             facts.settings = SettingsFile{reading.reply.settings, reading.reply.calibration, std::nullopt};
             m_calibration = reading.reply.calibration;
         }
-        m_recorder = TestRecorder::toFile(path, facts);
+        m_recorder->setFacts(std::move(facts));
     }
 
-    // False once the recording could not be written (said once, on stderr).
+    // False when the recording missed a row or lost the rows before it (said on stderr).
     bool add(const Measurement& measurement, int sample) {
         RecordedTick tick = tickFor(measurement, m_shown);
         m_shown = tick.levels;
@@ -115,14 +125,18 @@ public:
         tick.sample = sample;
         tick.calibration = m_calibration;
         const RecordingWrite written = m_recorder->append(tick);
-        if (written.outcome == RecordingWrite::Outcome::Failed) {
-            printError(QStringLiteral("cannot record the samples: %1").arg(written.error));
+        if (written.outcome == RecordingWrite::Outcome::InNewFile) {
+            printError(QStringLiteral("%1; the samples from here on go to a new %2")
+                           .arg(written.error.text(), m_recorder->filePath()));
+        } else if (written.error) {
+            printError(QStringLiteral("cannot record the samples: %1").arg(written.error.text()));
         }
         return written.outcome == RecordingWrite::Outcome::Written;
     }
 
 private:
     std::unique_ptr<TestRecorder> m_recorder;
+    FileError m_created;
     LineWords m_shown{};
     LineWords m_calibration{};
 };
@@ -130,12 +144,17 @@ private:
 }  // namespace
 
 ExitCode runMeasure(const CliOptions& options) {
+    SampleRecorder recorder(options.record);
+    if (const FileError& error = recorder.creationError()) {
+        printError(QStringLiteral("--record: %1").arg(error.text()));
+        return ExitCode::Usage;
+    }
     UnitSession session(options.ports);
     if (!session.find()) {
         return ExitCode::UnitNotFound;
     }
     catchInterrupts(OnInterrupt::StartNewLine);
-    SampleRecorder recorder(options.record, session);
+    recorder.readFacts(session);
     printLine(header(options.csv));
     bool faulty = false;
     bool recorded = true;

@@ -301,6 +301,8 @@ private:
         const auto frame = encodeMeasurementFrame(LineWords{});
         tick(true, QByteArray(reinterpret_cast<const char*>(frame.data()), frame.size()));
         tick(false, QByteArray());
+        // No test is recording now, and a long run starts many: their files can go.
+        QDir(recordingsFolder()).removeRecursively();
         readAgain(QByteArray());
         pollLevel(QByteArray());
         if (!m_model.fullyKnown()) {
@@ -467,8 +469,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // A long run starts many tests; only the one still going needs its file.
-    QDir(recordingsFolder()).removeRecursively();
     fuzzer->run(data, size);
     return 0;
 }

@@ -8,9 +8,9 @@
 // The test whose recordings the recording tests write and read back.
 namespace zorvik::recording_samples {
 
-inline const QDateTime kStart(QDate(2026, 12, 14), QTime(12, 0, 5));
 // 2026-12-14T11:00:05Z.
 constexpr std::int64_t kStartMs = 1'797'246'005'000;
+inline const QDateTime kStart = QDateTime::fromMSecsSinceEpoch(kStartMs, Qt::UTC);
 
 inline TestFacts facts() {
     UnitSettings settings;
