@@ -95,9 +95,38 @@ void forEachBlock(QIODevice& device, const Take& take) {
     }
 }
 
-RecordingSummary cannotOpen(const QFile& file) {
-    return {std::nullopt,
-            {{0, QStringLiteral("cannot open %1: %2").arg(file.fileName(), file.errorString())}}};
+QString notRegular(const QString& path, FileKind kind) {
+    switch (kind) {
+        case FileKind::Missing:
+            return QStringLiteral("cannot open %1: no such file").arg(path);
+        case FileKind::Folder:
+            return QStringLiteral("%1 is a folder, not a file").arg(path);
+        case FileKind::Pipe:
+            return QStringLiteral("%1 is a pipe (FIFO), not a regular file").arg(path);
+        case FileKind::Socket:
+            return QStringLiteral("%1 is a socket, not a regular file").arg(path);
+        case FileKind::Device:
+        case FileKind::Regular:
+        case FileKind::Unknown:
+            break;
+    }
+    return QStringLiteral("%1 is a device, not a regular file").arg(path);
+}
+
+// Opens the file when it is a regular one; otherwise the summary that says why it was not read.
+std::optional<RecordingSummary> openRegular(QFile& file) {
+    RecordingSummary summary;
+    summary.file = fileKindOf(file.fileName());
+    if (summary.file != FileKind::Regular && summary.file != FileKind::Unknown) {
+        summary.issues.push_back({0, notRegular(file.fileName(), summary.file)});
+        return summary;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        summary.issues.push_back(
+            {0, QStringLiteral("cannot open %1: %2").arg(file.fileName(), file.errorString())});
+        return summary;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -370,8 +399,8 @@ RecordingSummary readRecording(QIODevice& device, const RecordingReader::TickSee
 
 RecordingSummary readRecordingFile(const QString& path, const RecordingReader::TickSeen& seen) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return cannotOpen(file);
+    if (std::optional<RecordingSummary> unread = openRegular(file)) {
+        return *std::move(unread);
     }
     return readRecording(file, seen);
 }
@@ -399,8 +428,8 @@ Recording loadRecording(QIODevice& device) {
 
 Recording loadRecordingFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {{}, cannotOpen(file)};
+    if (std::optional<RecordingSummary> unread = openRegular(file)) {
+        return {{}, *std::move(unread)};
     }
     return loadRecording(file);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "file_kind.h"
 #include "recording_format.h"
 
 class QIODevice;
@@ -30,6 +31,8 @@ struct RecordingIssue {
 };
 
 struct RecordingSummary {
+    // What the path named: anything but a regular file is not opened, and is the one issue.
+    FileKind file = FileKind::Regular;
     // From the first row's note.
     std::optional<TestFacts> facts;
     std::vector<RecordingIssue> issues;
@@ -86,7 +89,8 @@ private:
 // Reads the whole device from where it stands, handing each good row to `seen`. A file is mapped
 // into memory when it can be, any other device is read in large blocks.
 RecordingSummary readRecording(QIODevice& device, const RecordingReader::TickSeen& seen);
-// The same for the file at `path`; a file that cannot be opened is one issue.
+// The same for the file at `path`; a path that is no regular file, or a file that cannot be opened, is
+// one issue.
 RecordingSummary readRecordingFile(const QString& path, const RecordingReader::TickSeen& seen);
 
 struct Recording {

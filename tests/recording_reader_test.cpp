@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "qt_printers.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -231,13 +236,41 @@ TEST(RecordingReader, ReadsTheSameWhateverTheBytesComeIn) {
     }
 }
 
-TEST(RecordingReader, ReportsAFileThatCannotBeOpened) {
+// Only a regular file is opened: anything else is named for what it is, without waiting on it.
+TEST(RecordingReader, NamesWhatAPathIsInsteadOfReadingIt) {
     QTemporaryDir folder;
-    const Recording recording = loadRecordingFile(folder.filePath("missing.csv"));
-    EXPECT_TRUE(recording.ticks.empty());
-    ASSERT_EQ(recording.summary.issues.size(), 1u);
-    EXPECT_TRUE(
-        recording.summary.issues[0].text().startsWith("cannot open " + folder.filePath("missing.csv")));
+    const QString fifo = folder.filePath("fifo.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString socketPath = folder.filePath("socket.csv");
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(socketPath).constData(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    struct Case {
+        QString path;
+        FileKind kind;
+        QString issue;
+    };
+    const Case cases[] = {
+        {folder.filePath("missing.csv"), FileKind::Missing, "cannot open %1: no such file"},
+        {folder.filePath("missing/below.csv"), FileKind::Missing, "cannot open %1: no such file"},
+        {folder.path(), FileKind::Folder, "%1 is a folder, not a file"},
+        {fifo, FileKind::Pipe, "%1 is a pipe (FIFO), not a regular file"},
+        {"/dev/zero", FileKind::Device, "%1 is a device, not a regular file"},
+        {socketPath, FileKind::Socket, "%1 is a socket, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const Recording recording = loadRecordingFile(c.path);
+        EXPECT_TRUE(recording.ticks.empty()) << c.path.toStdString();
+        EXPECT_EQ(recording.summary.file, c.kind) << c.path.toStdString();
+        EXPECT_EQ(recording.summary.issueTexts(), QStringList{c.issue.arg(c.path)});
+        const RecordingSummary summary = readRecordingFile(c.path, [](const RecordedTick&) {});
+        EXPECT_EQ(summary.issueTexts(), QStringList{c.issue.arg(c.path)});
+    }
+    ::close(socket);
 }
 
 }  // namespace

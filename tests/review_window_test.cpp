@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QFile>
@@ -290,9 +291,28 @@ TEST_F(ReviewWindowTest, WhatHoldsNoTickOpensNoWindow) {
         EXPECT_FALSE(opened.window) << c.name;
         EXPECT_TRUE(opened.error.startsWith(c.error)) << c.name << ": " << opened.error.toStdString();
     }
-    const ReviewWindow::Opened missing = ReviewWindow::open(m_dir.filePath(QStringLiteral("missing.csv")));
-    EXPECT_FALSE(missing.window);
-    EXPECT_TRUE(missing.error.contains(QStringLiteral("cannot open"))) << missing.error.toStdString();
+}
+
+// What is no file to read is named for what it is, at once: a FIFO is never opened (that would wait for a
+// writer for ever), nor is a device read (/dev/zero never ends).
+TEST_F(ReviewWindowTest, APathThatIsNoFileIsNamedAtOnce) {
+    const QString fifo = m_dir.filePath(QStringLiteral("fifo.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case {
+        QString path;
+        QString words;
+    };
+    const Case cases[] = {
+        {m_dir.filePath(QStringLiteral("missing.csv")), "нет такого файла"},
+        {m_dir.path(), "это папка, а не файл"},
+        {fifo, "это канал (FIFO), а не обычный файл"},
+        {QStringLiteral("/dev/zero"), "это устройство, а не обычный файл"},
+    };
+    for (const Case& c : cases) {
+        const ReviewWindow::Opened opened = ReviewWindow::open(c.path);
+        EXPECT_FALSE(opened.window) << c.path.toStdString();
+        EXPECT_EQ(opened.error, QStringLiteral("Запись «%1» не открыта: %2.").arg(c.path, c.words));
+    }
 }
 
 // "Открыть запись…" in a live chart's menu asks for the file and opens a review window beside the form.

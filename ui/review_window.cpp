@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include "whole_file.h"
 
 using namespace zorvik;
+
+Q_LOGGING_CATEGORY(lcReview, "zorvik.review", QtWarningMsg)
 
 namespace {
 
@@ -35,8 +38,32 @@ const RecordingIssue* firstSkipped(const RecordingSummary& summary, int& skipped
     return first;
 }
 
-// Why a file opens no window: it is no recording at all, or none of its rows could be read.
-QString nothingToShow(const QString& name, const RecordingSummary& summary) {
+// What the path names when it is no file to read.
+QString kindWords(FileKind kind) {
+    switch (kind) {
+        case FileKind::Missing:
+            return QStringLiteral("нет такого файла");
+        case FileKind::Folder:
+            return QStringLiteral("это папка, а не файл");
+        case FileKind::Pipe:
+            return QStringLiteral("это канал (FIFO), а не обычный файл");
+        case FileKind::Socket:
+            return QStringLiteral("это сокет, а не обычный файл");
+        case FileKind::Device:
+        case FileKind::Regular:
+        case FileKind::Unknown:
+            break;
+    }
+    return QStringLiteral("это устройство, а не обычный файл");
+}
+
+// Why a file opens no window: the path names no file to read, the file is no recording at all, or none
+// of its rows could be read.
+QString nothingToShow(const QString& path, const RecordingSummary& summary) {
+    if (summary.file != FileKind::Regular && summary.file != FileKind::Unknown) {
+        return QStringLiteral("Запись «%1» не открыта: %2.").arg(path, kindWords(summary.file));
+    }
+    const QString name = QFileInfo(path).fileName();
     if (!summary.issues.empty() && summary.issues.front().line == 0) {
         return QStringLiteral("Файл «%1» не является записью теста: %2.")
             .arg(name, summary.issues.front().reason);
@@ -106,7 +133,7 @@ ReviewWindow::Opened ReviewWindow::open(const QString& path, FileChooser chooseF
     const RecordingSummary summary =
         readRecordingFile(path, [&window](const RecordedTick& tick) { window.add(tick); });
     if (window.m_ticks.count() == 0) {
-        opened.error = nothingToShow(QFileInfo(path).fileName(), summary);
+        opened.error = nothingToShow(path, summary);
         opened.window.reset();
         return opened;
     }
@@ -167,6 +194,8 @@ std::size_t ReviewWindow::memoryBytes() const {
 bool showRecording(const QString& path, QWidget* parent, FileChooser chooseFile) {
     ReviewWindow::Opened opened = ReviewWindow::open(path, std::move(chooseFile));
     if (!opened.window) {
+        // Also for a terminal: `--view` may have been typed there.
+        qCWarning(lcReview).noquote() << opened.error;
         QMessageBox::warning(parent, QStringLiteral("Запись теста"), opened.error);
         return false;
     }

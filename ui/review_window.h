@@ -49,6 +49,6 @@ private:
     QLabel* m_issues = nullptr;
 };
 
-// Opens the recording in a window of its own, deleted when closed, or says in a message box why not and
-// returns false.
+// Opens the recording in a window of its own, deleted when closed, or says in a message box (and on stderr)
+// why not and returns false.
 bool showRecording(const QString& path, QWidget* parent = nullptr, FileChooser chooseFile = {});
