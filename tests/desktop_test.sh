@@ -82,16 +82,20 @@ start_window() {
 
 ended() { ! kill -0 "$1" 2>/dev/null; }
 
-# click_close LOG: clicks "Х" and expects the program to end with status 0.
-click_close() {
-    local log=$1
-    xdotool mousemove --window "$window" "$close_x" "$close_y" click 1
-    wait_for "$exit_wait_s" ended "$app_pid" ||
-        fail "still running ${exit_wait_s} s after the click on Х"
+# expect_end LOG WHAT: the program ends with status 0 after WHAT.
+expect_end() {
+    local log=$1 what=$2
+    wait_for "$exit_wait_s" ended "$app_pid" || fail "still running ${exit_wait_s} s after $what"
     local status=0
     wait "$app_pid" || status=$?
-    [ "$status" -eq 0 ] || fail "ended with status $status after the click on Х; the program said: $(cat "$work/$log")"
-    echo "click on Х at $close_x,$close_y: the program ended with status 0"
+    [ "$status" -eq 0 ] || fail "ended with status $status after $what; the program said: $(cat "$work/$log")"
+    echo "$what: the program ended with status 0"
+}
+
+# click_close LOG: clicks "Х" and expects the program to end with status 0.
+click_close() {
+    xdotool mousemove --window "$window" "$close_x" "$close_y" click 1
+    expect_end "$1" "click on Х at $close_x,$close_y"
 }
 
 start_window demo.log --demo
@@ -174,11 +178,8 @@ done
 visible '^Запись теста — earlier.csv' || fail "no review window for earlier.csv"
 echo "review window open beside the main window, ТЕСТ ticked"
 "$close_window" "$window"
-wait_for "$exit_wait_s" ended "$app_pid" || fail "still running ${exit_wait_s} s after the main window was closed"
-status=0
-wait "$app_pid" || status=$?
-[ "$status" -eq 0 ] || fail "ended with status $status after the main window was closed: $(cat "$work/close.log")"
-echo "closed from its title bar: the program ended with status 0; the unit received: $(received | xargs)"
+expect_end close.log "closing the main window from its title bar"
+echo "the unit received: $(received | xargs)"
 [ "$(received | grep -c '^fa$')" -eq 1 ] || fail "the unit was not released exactly once: $(received | xargs)"
 [ "$(received | tail -n 1)" = fa ] || fail "the unit received bytes after 0xFA: $(received | xargs)"
 recording=$(ls "$work"/recordings/*.csv)
@@ -191,11 +192,7 @@ pids+=("$app_pid")
 review=$(timeout "$window_wait_s" xdotool search --sync --onlyvisible --name '^Запись теста — earlier.csv' | head -n 1) ||
     fail "--view showed no review window: $(cat "$work/view.log")"
 "$close_window" "$review"
-wait_for "$exit_wait_s" ended "$app_pid" || fail "--view still running after its window was closed"
-status=0
-wait "$app_pid" || status=$?
-[ "$status" -eq 0 ] || fail "--view ended with status $status: $(cat "$work/view.log")"
-echo "--view: closing the review window ended the program with status 0"
+expect_end view.log "closing the review window of --view"
 
 # Each within a time limit: a FIFO used to block for ever and /dev/zero to be read for minutes.
 mkfifo fifo.csv
