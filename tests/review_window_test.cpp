@@ -247,6 +247,20 @@ TEST_F(ReviewWindowTest, AClockSetBackCostsNoRowAndIsNamedOnce) {
                              "записанное время."));
 }
 
+// However often the clock went back, it is said once, from the first place on.
+TEST_F(ReviewWindowTest, AClockSetBackTwiceIsNamedOnceFromTheFirstPlace) {
+    const std::vector<std::int64_t> times{kStartMs, kStartMs + 5000, kStartMs - 55'000, kStartMs - 50'000,
+                                          kStartMs - 120'000};
+    const auto window =
+        show(writeBytes(QStringLiteral("twice.csv"), rowsAt(times, std::vector<int>(5, 180))));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->ticks().count(), 5);
+    EXPECT_TRUE(window->issuesLabel()->text().startsWith(
+        QStringLiteral("Часы уходили назад (мест: 2), первое — строка 4, с 15.12.2026 00:00:01.000 +03:00 на "
+                       "14.12.2026 23:59:01.000 +03:00. ")))
+        << window->issuesLabel()->text().toStdString();
+}
+
 // Whatever zone the machine is in, each tick is read out with the offset it was recorded with: here across
 // the end of summer time in Berlin, and a row from India.
 TEST_F(ReviewWindowTest, TheReadoutGivesEachTimeWithItsOwnOffset) {
