@@ -260,7 +260,7 @@ std::string formatLocalRecordingTime(std::int64_t timeMs) {
     return formatRecordingTime(timeMs, localOffsetSeconds(timeMs));
 }
 
-std::optional<std::int64_t> parseRecordingTime(const char* t, std::size_t size) {
+std::optional<std::int64_t> parseRecordingTime(const char* t, std::size_t size, int* utcOffsetMinutes) {
     if (size != kTimeTextSize || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':' ||
         t[19] != '.' || (t[23] != '+' && t[23] != '-') || t[26] != ':') {
         return std::nullopt;
@@ -279,11 +279,14 @@ std::optional<std::int64_t> parseRecordingTime(const char* t, std::size_t size) 
         offsetHours > 23 || offsetMinutes < 0 || offsetMinutes > 59) {
         return std::nullopt;
     }
-    const std::int64_t offsetMs = (t[23] == '-' ? -1 : 1) * (offsetHours * 60 + offsetMinutes) * 60'000LL;
+    const int offset = (t[23] == '-' ? -1 : 1) * (offsetHours * 60 + offsetMinutes);
     const std::int64_t timeMs = daysFromCivil(year, month, day) * kMsPerDay +
-                                ((hour * 60 + minute) * 60 + second) * 1000LL + ms - offsetMs;
+                                ((hour * 60 + minute) * 60 + second) * 1000LL + ms - offset * 60'000LL;
     if (timeMs < kEarliestTimeMs || timeMs >= kLatestTimeMs) {
         return std::nullopt;
+    }
+    if (utcOffsetMinutes) {
+        *utcOffsetMinutes = offset;
     }
     return timeMs;
 }

@@ -51,10 +51,15 @@ struct RecordedTick {
     std::uint8_t receivedChecksum = 0;
     LineWords levels{};
     LineWords calibration{};
+    // Read from a recording: the UTC offset its time was written with, in minutes east. A writer shows
+    // the local zone's offset at that instant.
+    std::int16_t utcOffsetMinutes = 0;
 
+    // The same instant and outcome, whatever offset the time was shown with.
     bool operator==(const RecordedTick& other) const;
 };
-static_assert(sizeof(RecordedTick) <= 32, "a review window holds millions of ticks");
+// A review window keeps ticks in a compact form of its own; readers and exports handle them one by one.
+static_assert(sizeof(RecordedTick) <= 40, "ticks are handled by the million");
 
 // What the tick shows after `measurement`, given the levels shown before it: a line over the limit, and
 // every line of a failed tick, keeps its previous value.
@@ -75,9 +80,10 @@ struct TestFacts {
 std::string formatRecordingTime(std::int64_t timeMs, int offsetSeconds);
 // The same as the local clock shows it at that instant.
 std::string formatLocalRecordingTime(std::int64_t timeMs);
-// Exactly "yyyy-MM-ddTHH:mm:ss.zzz±hh:mm", back to milliseconds since the epoch; nothing for any other
-// text or an impossible date.
-std::optional<std::int64_t> parseRecordingTime(const char* text, std::size_t size);
+// Exactly "yyyy-MM-ddTHH:mm:ss.zzz±hh:mm", back to milliseconds since the epoch, and the offset in minutes
+// east of UTC into `utcOffsetMinutes` when given; nothing for any other text or an impossible date.
+std::optional<std::int64_t> parseRecordingTime(const char* text, std::size_t size,
+                                               int* utcOffsetMinutes = nullptr);
 
 // The row's line, "\n" included; `facts` go into the note (for the first row only).
 std::string formatRecordingRow(const RecordedTick& tick, const TestFacts* facts = nullptr);

@@ -95,9 +95,39 @@ void forEachBlock(QIODevice& device, const Take& take) {
     }
 }
 
-RecordingSummary cannotOpen(const QFile& file) {
-    return {std::nullopt,
-            {{0, QStringLiteral("cannot open %1: %2").arg(file.fileName(), file.errorString())}}};
+QString notRegular(const QString& path, FileKind kind) {
+    switch (kind) {
+        case FileKind::Missing:
+            return QStringLiteral("cannot open %1: no such file").arg(path);
+        case FileKind::Folder:
+            return QStringLiteral("%1 is a folder, not a file").arg(path);
+        case FileKind::Pipe:
+            return QStringLiteral("%1 is a pipe (FIFO), not a regular file").arg(path);
+        case FileKind::Socket:
+            return QStringLiteral("%1 is a socket, not a regular file").arg(path);
+        case FileKind::Device:
+        case FileKind::Regular:
+        case FileKind::Unknown:
+            break;
+    }
+    return QStringLiteral("%1 is a device, not a regular file").arg(path);
+}
+
+// Opens the file when it is a regular one; otherwise the summary that says why it was not read.
+std::optional<RecordingSummary> openRegular(QFile& file) {
+    RecordingSummary summary;
+    summary.file = fileKindOf(file.fileName());
+    if (summary.file != FileKind::Regular && summary.file != FileKind::Unknown) {
+        summary.issues.push_back({0, notRegular(file.fileName(), summary.file), RecordingIssue::Kind::File});
+        return summary;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        summary.issues.push_back(
+            {0, QStringLiteral("cannot open %1: %2").arg(file.fileName(), file.errorString()),
+             RecordingIssue::Kind::File});
+        return summary;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -145,7 +175,7 @@ void RecordingReader::finish() {
         return;
     }
     if (m_line == 0 && m_carry.empty()) {
-        report(0, QStringLiteral("the file is empty"));
+        report(0, QStringLiteral("the file is empty"), RecordingIssue::Kind::File);
     } else if (m_line == 0) {
         takeLine(m_carry.data(), m_carry.data() + m_carry.size());
     } else if (!m_carry.empty()) {
@@ -189,8 +219,10 @@ void RecordingReader::takeRow(const char* begin, const char* end) {
         takeNote(m_fields[Note]);
     }
     if (const std::optional<RecordedTick> tick = parseRow()) {
-        m_lastTimeMs = tick->timeMs;
-        m_lastTimeLine = m_line;
+        if (m_lastKept && tick->timeMs < m_lastKept->ms) {
+            reportClockBack(*tick);
+        }
+        m_lastKept = KeptTime{tick->timeMs, tick->utcOffsetMinutes, m_line};
         m_seen(*tick);
     } else {
         report(m_line, m_fault);
@@ -268,12 +300,14 @@ std::optional<RecordedTick> RecordingReader::parseRow() {
 
     RecordedTick tick;
     const Field& time = m_fields[Time];
-    const std::optional<std::int64_t> timeMs = parseRecordingTime(time.data, time.size);
+    int utcOffsetMinutes = 0;
+    const std::optional<std::int64_t> timeMs = parseRecordingTime(time.data, time.size, &utcOffsetMinutes);
     if (!timeMs) {
         m_fault = QStringLiteral("time \"%1\" is not yyyy-MM-ddTHH:mm:ss.zzz±hh:mm").arg(text(Time));
         return std::nullopt;
     }
     tick.timeMs = *timeMs;
+    tick.utcOffsetMinutes = static_cast<std::int16_t>(utcOffsetMinutes);
     if (!number(Sample, INT32_MAX, tick.sample)) {
         return std::nullopt;
     }
@@ -317,13 +351,6 @@ std::optional<RecordedTick> RecordingReader::parseRow() {
         m_fault = QStringLiteral("checksums on a %1 row").arg(tickStatusName(tick.status));
         return std::nullopt;
     }
-
-    if (m_lastTimeMs && tick.timeMs < *m_lastTimeMs) {
-        m_fault = QStringLiteral("time %1 is earlier than the row before (line %2)")
-                      .arg(text(Time))
-                      .arg(m_lastTimeLine);
-        return std::nullopt;
-    }
     return tick;
 }
 
@@ -346,17 +373,30 @@ void RecordingReader::takeNote(const Field& note) {
 }
 
 void RecordingReader::reject(const QString& reason) {
-    report(0, reason);
+    report(0, reason, RecordingIssue::Kind::File);
     m_rejected = true;
     m_carry.clear();
 }
 
-void RecordingReader::report(std::int64_t line, const QString& reason) {
-    m_summary.issues.push_back({line, reason});
+void RecordingReader::report(std::int64_t line, const QString& reason, RecordingIssue::Kind kind) {
+    m_summary.issues.push_back({line, reason, kind});
 }
 
 void RecordingReader::reportNote(const QString& reason) {
-    m_summary.issues.push_back({m_line, reason, true});
+    report(m_line, reason, RecordingIssue::Kind::Note);
+}
+
+// Rows stay in the order of the file: the clock may be set back by hand or by a time service.
+void RecordingReader::reportClockBack(const RecordedTick& tick) {
+    const auto timeText = [](std::int64_t ms, int utcOffsetMinutes) {
+        return QString::fromStdString(formatRecordingTime(ms, utcOffsetMinutes * 60));
+    };
+    report(m_line,
+           QStringLiteral("the clock went back from %1 (line %2) to %3; the row is kept")
+               .arg(timeText(m_lastKept->ms, m_lastKept->utcOffsetMinutes))
+               .arg(m_lastKept->line)
+               .arg(timeText(tick.timeMs, tick.utcOffsetMinutes)),
+           RecordingIssue::Kind::ClockBack);
 }
 
 // Large blocks copied from the page cache cost less here than mapping the file, whose every page
@@ -370,8 +410,8 @@ RecordingSummary readRecording(QIODevice& device, const RecordingReader::TickSee
 
 RecordingSummary readRecordingFile(const QString& path, const RecordingReader::TickSeen& seen) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return cannotOpen(file);
+    if (std::optional<RecordingSummary> unread = openRegular(file)) {
+        return *std::move(unread);
     }
     return readRecording(file, seen);
 }
@@ -399,8 +439,8 @@ Recording loadRecording(QIODevice& device) {
 
 Recording loadRecordingFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {{}, cannotOpen(file)};
+    if (std::optional<RecordingSummary> unread = openRegular(file)) {
+        return {{}, *std::move(unread)};
     }
     return loadRecording(file);
 }

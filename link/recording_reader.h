@@ -9,27 +9,36 @@
 #include <string>
 #include <vector>
 
+#include "file_kind.h"
 #include "recording_format.h"
 
 class QIODevice;
 
 // The one reader of test recordings, for the tests, zorvik-cli and the review window. It keeps every
-// good row and says, for each bad one, which line of the file it is and why; a bad row never stops it.
+// good row, in the order of the file, and says, for each bad one, which line of the file it is and why; a
+// bad row never stops it. A clock set back during the test costs no row: each place is said once.
 // Fields are parsed straight from the bytes: a weeks-long recording has millions of rows.
 namespace zorvik {
 
 struct RecordingIssue {
-    // The file's line (the header is line 1); 0 when the issue is about the file as a whole.
+    enum class Kind {
+        File,        // the file as a whole: it is no recording, or it could not be read
+        SkippedRow,  // the row could not be read and is skipped
+        Note,        // the row's note; the row is kept
+        ClockBack,   // the row's time is earlier than the row before: the clock was set back; the row is kept
+    };
+    // The file's line (the header is line 1); 0 for the file as a whole.
     std::int64_t line = 0;
     QString reason;
-    // About the row's note, which never costs the row; any other issue with a line is a row skipped.
-    bool aboutNote = false;
+    Kind kind = Kind::SkippedRow;
 
     // "line 7: line2 is 5000, outside 0..4096".
     QString text() const;
 };
 
 struct RecordingSummary {
+    // What the path named: anything but a regular file is not opened, and is the one issue.
+    FileKind file = FileKind::Regular;
     // From the first row's note.
     std::optional<TestFacts> facts;
     std::vector<RecordingIssue> issues;
@@ -65,16 +74,23 @@ private:
     std::optional<RecordedTick> parseRow();
     void takeNote(const Field& note);
     void reject(const QString& reason);
-    void report(std::int64_t line, const QString& reason);
+    void report(std::int64_t line, const QString& reason,
+                RecordingIssue::Kind kind = RecordingIssue::Kind::SkippedRow);
     void reportNote(const QString& reason);
+    void reportClockBack(const RecordedTick& tick);
 
     TickSeen m_seen;
     RecordingSummary m_summary;
     std::int64_t m_line = 0;
     // Set once the first line shows that this is no recording: nothing more is read.
     bool m_rejected = false;
-    std::optional<std::int64_t> m_lastTimeMs;
-    std::int64_t m_lastTimeLine = 0;
+    // The time of the row kept last, and its line.
+    struct KeptTime {
+        std::int64_t ms = 0;
+        int utcOffsetMinutes = 0;
+        std::int64_t line = 0;
+    };
+    std::optional<KeptTime> m_lastKept;
     // The start of a line whose end has not come yet.
     std::string m_carry;
     std::array<Field, kRecordingColumns> m_fields;
@@ -86,7 +102,8 @@ private:
 // Reads the whole device from where it stands, handing each good row to `seen`. A file is mapped
 // into memory when it can be, any other device is read in large blocks.
 RecordingSummary readRecording(QIODevice& device, const RecordingReader::TickSeen& seen);
-// The same for the file at `path`; a file that cannot be opened is one issue.
+// The same for the file at `path`; a path that is no regular file, or a file that cannot be opened, is
+// one issue.
 RecordingSummary readRecordingFile(const QString& path, const RecordingReader::TickSeen& seen);
 
 struct Recording {

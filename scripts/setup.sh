@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-charts-dev libqt6opengl6-dev
     clang-14 libclang-rt-14-dev
-    xvfb xdotool x11-utils fonts-dejavu-core fontconfig fonts-wine
+    xvfb xdotool x11-utils libx11-dev fonts-dejavu-core fontconfig fonts-wine
     imagemagick desktop-file-utils groff-base
 )
 

@@ -2,19 +2,26 @@
 # The real configurator on a virtual X server, driven with real pointer events:
 #  - with --demo its window maps at its client size and draws (a screenshot is kept in OUT_DIR), and a
 #    click on "Х" ends the program with status 0;
-#  - against zorvik-unit-sim, that click reaches the unit as 0xFA (release) before the program ends.
+#  - against zorvik-unit-sim, that click reaches the unit as 0xFA (release) before the program ends;
+#  - closed from its title bar during a test, with a review window open from a chart's menu, the program
+#    ends: 0xFA once and nothing after it, the recording whole; a review window of its own (--view) ends
+#    the program when it closes;
+#  - --view on what is no file to read (missing, a folder, a FIFO, /dev/zero) says so at once and ends
+#    with status 1.
 #
-#   desktop_test.sh CONFIGURATOR UNIT_SIM OUT_DIR
+#   desktop_test.sh CONFIGURATOR UNIT_SIM CLOSE_WINDOW OUT_DIR
 set -euo pipefail
 
 app=$1
 sim=$2
-out=$3
+close_window=$3
+out=$4
 
 readonly title='Конфигуратор Зорвик'
 readonly width=1124 height=644
-# The centre of "Х" (43 × 41 at 702,8 in the window).
-readonly close_x=723 close_y=28
+# The centre of "Х" (43 × 41 at 702,8 in the window), of "ТЕСТ" (56 × 18 at 933,55) and of Chart1
+# (280 × 237 at 8,380).
+readonly close_x=723 close_y=28 test_x=942 test_y=64 chart_x=148 chart_y=500
 # Generous, for sanitizer builds on a busy machine.
 readonly window_wait_s=60 exit_wait_s=20 log_wait_s=10
 # A drawn window has hundreds of colours (text is antialiased); an undrawn one has one or two.
@@ -75,16 +82,20 @@ start_window() {
 
 ended() { ! kill -0 "$1" 2>/dev/null; }
 
-# click_close LOG: clicks "Х" and expects the program to end with status 0.
-click_close() {
-    local log=$1
-    xdotool mousemove --window "$window" "$close_x" "$close_y" click 1
-    wait_for "$exit_wait_s" ended "$app_pid" ||
-        fail "still running ${exit_wait_s} s after the click on Х"
+# expect_end LOG WHAT: the program ends with status 0 after WHAT.
+expect_end() {
+    local log=$1 what=$2
+    wait_for "$exit_wait_s" ended "$app_pid" || fail "still running ${exit_wait_s} s after $what"
     local status=0
     wait "$app_pid" || status=$?
-    [ "$status" -eq 0 ] || fail "ended with status $status after the click on Х; the program said: $(cat "$work/$log")"
-    echo "click on Х at $close_x,$close_y: the program ended with status 0"
+    [ "$status" -eq 0 ] || fail "ended with status $status after $what; the program said: $(cat "$work/$log")"
+    echo "$what: the program ended with status 0"
+}
+
+# click_close LOG: clicks "Х" and expects the program to end with status 0.
+click_close() {
+    xdotool mousemove --window "$window" "$close_x" "$close_y" click 1
+    expect_end "$1" "click on Х at $close_x,$close_y"
 }
 
 start_window demo.log --demo
@@ -136,4 +147,71 @@ kill -TERM "$sim_pid"
 sim_status=0
 wait "$sim_pid" || sim_status=$?
 [ "$sim_status" -eq 0 ] || fail "zorvik-unit-sim ended with status $sim_status: $(cat "$work/sim.log")"
+
+# A recording to review; the file dialog opens in the program's working folder.
+cd "$work"
+printf '%s\n' \
+    'time,sample,status,line1,line2,line3,line4,calibration1,calibration2,calibration3,calibration4,over_limit,computed_checksum,received_checksum,note' \
+    '2026-12-14T12:00:05.000+01:00,1,measured,100,200,300,400,1000,1100,1200,1300,,,,' >earlier.csv
+
+visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+
+"$sim" --log >"$work/sim2.out" 2>"$work/sim2.log" &
+pids+=($!)
+wait_for 10 test -s "$work/sim2.out" || fail "the second zorvik-unit-sim printed no port"
+port=$(head -n 1 "$work/sim2.out")
+received() { awk '{ print $3 }' "$work/sim2.log"; }
+start_window close.log --port "$port" --recordings "$work/recordings"
+xdotool mousemove --window "$window" "$test_x" "$test_y" click 1
+wait_for "$window_wait_s" grep -q ' 19$' "$work/sim2.log" || fail "ТЕСТ ticked, but no tick reached the unit"
+xdotool mousemove --window "$window" "$chart_x" "$chart_y" click 3
+wait_for "$log_wait_s" visible '^Открыть запись' || {
+    xdotool key Up Return
+    wait_for "$log_wait_s" visible '^Открыть запись'
+} || fail "the chart's menu opened no file dialog"
+xdotool type --delay 50 earlier.csv
+for ((try = 0; try < 3; try++)); do
+    visible '^Запись теста — earlier.csv' && break
+    xdotool key Return
+    wait_for 2 visible '^Запись теста — earlier.csv' || true
+done
+visible '^Запись теста — earlier.csv' || fail "no review window for earlier.csv"
+echo "review window open beside the main window, ТЕСТ ticked"
+"$close_window" "$window"
+expect_end close.log "closing the main window from its title bar"
+echo "the unit received: $(received | xargs)"
+[ "$(received | grep -c '^fa$')" -eq 1 ] || fail "the unit was not released exactly once: $(received | xargs)"
+[ "$(received | tail -n 1)" = fa ] || fail "the unit received bytes after 0xFA: $(received | xargs)"
+recording=$(ls "$work"/recordings/*.csv)
+[ "$(tail -c 1 "$recording" | od -An -c | tr -d ' ')" = '\n' ] || fail "the recording ends in a cut row"
+echo "recording $(basename "$recording"): $(($(wc -l <"$recording") - 1)) rows, whole"
+
+"$app" --view earlier.csv >"$work/view.log" 2>&1 &
+app_pid=$!
+pids+=("$app_pid")
+review=$(timeout "$window_wait_s" xdotool search --sync --onlyvisible --name '^Запись теста — earlier.csv' | head -n 1) ||
+    fail "--view showed no review window: $(cat "$work/view.log")"
+"$close_window" "$review"
+expect_end view.log "closing the review window of --view"
+
+# Each within a time limit: a FIFO used to block for ever and /dev/zero to be read for minutes.
+mkfifo fifo.csv
+readonly view_limit_s=10
+for case in "missing.csv|нет такого файла" "$work|это папка, а не файл" \
+    "fifo.csv|это канал (FIFO), а не обычный файл" "/dev/zero|это устройство, а не обычный файл"; do
+    path=${case%%|*}
+    words=${case#*|}
+    timeout "$view_limit_s" "$app" --view "$path" >"$work/refused.log" 2>&1 &
+    app_pid=$!
+    pids+=("$app_pid")
+    wait_for "$view_limit_s" visible '^Запись теста$' ||
+        fail "--view $path: no message within ${view_limit_s} s: $(cat "$work/refused.log")"
+    xdotool key Return
+    status=0
+    wait "$app_pid" || status=$?
+    [ "$status" -eq 1 ] || fail "--view $path ended with status $status, not 1: $(cat "$work/refused.log")"
+    grep -qF "Запись «$path» не открыта: $words." "$work/refused.log" ||
+        fail "--view $path said: $(cat "$work/refused.log")"
+    echo "--view $path: '$words', status 1"
+done
 echo "desktop_test: passed"

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "qt_printers.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -73,9 +78,13 @@ TEST(RecordingReader, ReportsEachBadRowByItsLineAndKeepsTheGoodOnes) {
         {"the 30th of February", "2026-02-30T12:00:05.000+01:00,1,measured,1,2,3,4,5,6,7,8,,,,\n",
          "time \"2026-02-30T12:00:05.000+01:00\" is not"},
         {"a time before the row before", "2026-12-14T11:59:59.999+01:00,1,measured,1,2,3,4,5,6,7,8,,,,\n",
-         "time 2026-12-14T11:59:59.999+01:00 is earlier than the row before (line 2)"},
+         "line 3: the clock went back from 2026-12-14T12:00:00.000+01:00 (line 2) to "
+         "2026-12-14T11:59:59.999+01:00; the row is kept",
+         true},
         {"a later clock time, but earlier by its offset",
-         "2026-12-14T12:00:05.000+02:00,1,measured,1,2,3,4,5,6,7,8,,,,\n", "is earlier than the row before"},
+         "2026-12-14T12:00:05.000+02:00,1,measured,1,2,3,4,5,6,7,8,,,,\n",
+         "the clock went back from 2026-12-14T12:00:00.000+01:00 (line 2) to 2026-12-14T12:00:05.000+02:00",
+         true},
         {"an unknown status", row3("1,measuring,1,2,3,4,5,6,7,8,,,,"),
          "status \"measuring\" is none of measured, over_limit, receive_error, checksum_error"},
         {"an over_limit row without lines", row3("1,over_limit,1,2,3,4,5,6,7,8,,,,"),
@@ -231,13 +240,95 @@ TEST(RecordingReader, ReadsTheSameWhateverTheBytesComeIn) {
     }
 }
 
-TEST(RecordingReader, ReportsAFileThatCannotBeOpened) {
+// A row every 5 s; the clock goes back `stepMs` before row `stepAt`.
+std::string rowsWithClockStep(int rows, int stepAt, std::int64_t stepMs) {
+    std::string bytes = kHeader;
+    const std::int64_t startMs = 1'797'246'000'000;  // 2026-12-14T11:00:00Z
+    for (int row = 0; row < rows; ++row) {
+        const std::int64_t timeMs = startMs + 5000LL * row - (row >= stepAt ? stepMs : 0);
+        bytes += formatRecordingTime(timeMs, 3600) + "," + std::to_string(row + 1) +
+                 ",measured,1,2,3,4,5,6,7,8,,,," +
+                 (row == 0 ? R"("{""port"":""COM3"",""programVersion"":""1.0.0"",""settings"":null}")" : "") +
+                 "\n";
+    }
+    return bytes;
+}
+
+// A clock set back an hour during a test (by hand, by a time service) costs no row: they stay in the order
+// of the file, and the place is named once.
+TEST(RecordingReader, KeepsEveryRowWhenTheClockGoesBack) {
+    const Recording recording = loadBytes(rowsWithClockStep(2000, 1000, 3'600'000));
+    ASSERT_EQ(recording.ticks.size(), 2000u);
+    for (std::size_t i = 0; i < recording.ticks.size(); ++i) {
+        ASSERT_EQ(recording.ticks[i].sample, static_cast<int>(i) + 1);
+    }
+    EXPECT_LT(recording.ticks[1000].timeMs, recording.ticks[999].timeMs);
+    ASSERT_EQ(recording.summary.issues.size(), 1u) << recording.summary.issueTexts().join('\n').toStdString();
+    const RecordingIssue& step = recording.summary.issues[0];
+    EXPECT_EQ(step.kind, RecordingIssue::Kind::ClockBack);
+    EXPECT_EQ(step.text(),
+              "line 1002: the clock went back from 2026-12-14T13:23:15.000+01:00 (line 1001) to "
+              "2026-12-14T12:23:20.000+01:00; the row is kept");
+}
+
+// Summer time ends at 03:00 local in Berlin: the clock reads 02:00 again, an hour later in UTC. Each row
+// keeps the offset it was written with.
+TEST(RecordingReader, ReadsARecordingAcrossTheEndOfSummerTimeWhole) {
+    const std::string row = ",measured,1,2,3,4,5,6,7,8,,,,\n";
+    const std::string bytes = kHeader +
+                              "2026-10-25T02:55:00.000+02:00,1,measured,1,2,3,4,5,6,7,8,,,,"
+                              R"("{""port"":""COM3"",""programVersion"":""1.0.0"",""settings"":null}")"
+                              "\n" +
+                              "2026-10-25T02:00:00.000+01:00,2" + row + "2026-10-25T02:05:00.000+01:00,3" +
+                              row + "2026-10-25T02:55:00.000+01:00,4" + row;
+    const Recording recording = loadBytes(bytes);
+    EXPECT_TRUE(recording.summary.issues.empty()) << recording.summary.issueTexts().join('\n').toStdString();
+    ASSERT_EQ(recording.ticks.size(), 4u);
+    const std::int64_t endOfSummerMs = 1'792'890'000'000;  // 2026-10-25T01:00:00Z
+    const std::vector<std::int64_t> times{endOfSummerMs - 300'000, endOfSummerMs, endOfSummerMs + 300'000,
+                                          endOfSummerMs + 3'300'000};
+    const std::vector<int> offsets{120, 60, 60, 60};
+    for (std::size_t i = 0; i < recording.ticks.size(); ++i) {
+        EXPECT_EQ(recording.ticks[i].timeMs, times[i]) << i;
+        EXPECT_EQ(recording.ticks[i].utcOffsetMinutes, offsets[i]) << i;
+    }
+}
+
+// Only a regular file is opened: anything else is named for what it is, without waiting on it.
+TEST(RecordingReader, NamesWhatAPathIsInsteadOfReadingIt) {
     QTemporaryDir folder;
-    const Recording recording = loadRecordingFile(folder.filePath("missing.csv"));
-    EXPECT_TRUE(recording.ticks.empty());
-    ASSERT_EQ(recording.summary.issues.size(), 1u);
-    EXPECT_TRUE(
-        recording.summary.issues[0].text().startsWith("cannot open " + folder.filePath("missing.csv")));
+    const QString fifo = folder.filePath("fifo.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString socketPath = folder.filePath("socket.csv");
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(socketPath).constData(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    struct Case {
+        QString path;
+        FileKind kind;
+        QString issue;
+    };
+    const Case cases[] = {
+        {folder.filePath("missing.csv"), FileKind::Missing, "cannot open %1: no such file"},
+        {folder.filePath("missing/below.csv"), FileKind::Missing, "cannot open %1: no such file"},
+        {folder.path(), FileKind::Folder, "%1 is a folder, not a file"},
+        {fifo, FileKind::Pipe, "%1 is a pipe (FIFO), not a regular file"},
+        {"/dev/zero", FileKind::Device, "%1 is a device, not a regular file"},
+        {socketPath, FileKind::Socket, "%1 is a socket, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const Recording recording = loadRecordingFile(c.path);
+        EXPECT_TRUE(recording.ticks.empty()) << c.path.toStdString();
+        EXPECT_EQ(recording.summary.file, c.kind) << c.path.toStdString();
+        EXPECT_EQ(recording.summary.issueTexts(), QStringList{c.issue.arg(c.path)});
+        const RecordingSummary summary = readRecordingFile(c.path, [](const RecordedTick&) {});
+        EXPECT_EQ(summary.issueTexts(), QStringList{c.issue.arg(c.path)});
+    }
+    ::close(socket);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QFile>
@@ -181,12 +182,13 @@ TEST_F(ReviewWindowTest, TheReadoutNamesTimeLevelCalibrationAndStatus) {
         QString text;
     };
     const Case cases[] = {
-        {0, 0, "Линия1: 14.12.2026 23:59:56.000, уровень 1000, калибровка 1900, измерено"},
-        {0, 2, "Линия1: 14.12.2026 23:59:58.000, уровень —, калибровка 1900, ошибка приёма"},
-        {2, 3, "Линия3: 14.12.2026 23:59:59.000, уровень —, калибровка 2040, ошибка контрольной суммы"},
-        {1, 4, "Линия2: 15.12.2026 00:00:00.000, уровень —, калибровка 1985, выше предела"},
-        {0, 4, "Линия1: 15.12.2026 00:00:00.000, уровень 1004, калибровка 1900, измерено"},
-        {0, 5, "Линия1: 15.12.2026 00:00:01.000, уровень 1005, калибровка 1950, измерено"},
+        {0, 0, "Линия1: 14.12.2026 23:59:56.000 +03:00, уровень 1000, калибровка 1900, измерено"},
+        {0, 2, "Линия1: 14.12.2026 23:59:58.000 +03:00, уровень —, калибровка 1900, ошибка приёма"},
+        {2, 3,
+         "Линия3: 14.12.2026 23:59:59.000 +03:00, уровень —, калибровка 2040, ошибка контрольной суммы"},
+        {1, 4, "Линия2: 15.12.2026 00:00:00.000 +03:00, уровень —, калибровка 1985, выше предела"},
+        {0, 4, "Линия1: 15.12.2026 00:00:00.000 +03:00, уровень 1004, калибровка 1900, измерено"},
+        {0, 5, "Линия1: 15.12.2026 00:00:01.000 +03:00, уровень 1005, калибровка 1950, измерено"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(window->chart(c.line)->readoutAt(keyOf(c.tick) + 0.3), c.text);
@@ -195,8 +197,91 @@ TEST_F(ReviewWindowTest, TheReadoutNamesTimeLevelCalibrationAndStatus) {
     ReviewChart* chart = window->chart(3);
     const QPointF over(chart->xAxis->coordToPixel(keyOf(6)), centre(chart).y());
     send(chart, QEvent::MouseMove, over, Qt::NoButton, Qt::NoButton);
-    EXPECT_EQ(window->readoutLabel()->text(),
-              QStringLiteral("Линия4: 15.12.2026 00:00:02.000, уровень 4000, калибровка 1970, измерено"));
+    EXPECT_EQ(
+        window->readoutLabel()->text(),
+        QStringLiteral("Линия4: 15.12.2026 00:00:02.000 +03:00, уровень 4000, калибровка 1970, измерено"));
+}
+
+// Rows written by hand with the offsets given, a row every 5 s from `startMs` unless `times` says.
+QByteArray rowsAt(const std::vector<std::int64_t>& times, const std::vector<int>& offsetMinutes) {
+    QByteArray bytes = QByteArray(kRecordingHeader) + '\n';
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        bytes += QByteArray::fromStdString(formatRecordingTime(times[i], offsetMinutes[i] * 60)) + ',' +
+                 QByteArray::number(static_cast<int>(i) + 1) + ",measured,1000,2000,3000,4000,1,2,3,4,,,,\n";
+    }
+    return bytes;
+}
+
+// The clock set back an hour in the middle of a test: every row is shown, in the order of the file, the
+// time axis still goes forward, the readout gives each tick's recorded time, and one sentence says where.
+TEST_F(ReviewWindowTest, AClockSetBackCostsNoRowAndIsNamedOnce) {
+    constexpr int kRows = 2000;
+    constexpr int kStepAt = 1000;
+    std::vector<std::int64_t> times;
+    for (int row = 0; row < kRows; ++row) {
+        times.push_back(kStartMs + 5000LL * row - (row >= kStepAt ? 3'600'000 : 0));
+    }
+    const auto window =
+        show(writeBytes(QStringLiteral("clock-back.csv"), rowsAt(times, std::vector<int>(kRows, 180))));
+    ASSERT_TRUE(window);
+    const ReviewTicks& ticks = window->ticks();
+    ASSERT_EQ(ticks.count(), kRows);
+    for (int i = 0; i < kRows; ++i) {
+        ASSERT_EQ(ticks.timeMs(i), times[static_cast<std::size_t>(i)]) << i;
+        ASSERT_EQ(window->chart(0)->measuredSeries().label(i), i + 1) << i;
+        if (i > 0) {
+            ASSERT_GT(ticks.keyAt(i), ticks.keyAt(i - 1)) << "the time axis goes forward at " << i;
+        }
+    }
+    // After the step the ticks sit one tick interval after the tick before it.
+    EXPECT_DOUBLE_EQ(ticks.keyAt(kStepAt) - ticks.keyAt(kStepAt - 1), 5.0);
+    EXPECT_EQ(window->chart(0)->readoutAt(ticks.keyAt(kStepAt)),
+              QStringLiteral("Линия1: 15.12.2026 00:23:16.000 +03:00, уровень 1000, калибровка 1, измерено"));
+    EXPECT_EQ(window->chart(0)->readoutAt(ticks.keyAt(kStepAt - 1)),
+              QStringLiteral("Линия1: 15.12.2026 01:23:11.000 +03:00, уровень 1000, калибровка 1, измерено"));
+    EXPECT_FALSE(window->issuesLabel()->isHidden());
+    EXPECT_EQ(window->issuesLabel()->text(),
+              QStringLiteral("Часы ушли назад: строка 1002, с 15.12.2026 01:23:11.000 +03:00 на 15.12.2026 "
+                             "00:23:16.000 +03:00. Строки показаны в порядке файла: после такого места точки "
+                             "сдвинуты по оси времени вперёд, чтобы она не шла назад; под указателем — "
+                             "записанное время."));
+}
+
+// However often the clock went back, it is said once, from the first place on.
+TEST_F(ReviewWindowTest, AClockSetBackTwiceIsNamedOnceFromTheFirstPlace) {
+    const std::vector<std::int64_t> times{kStartMs, kStartMs + 5000, kStartMs - 55'000, kStartMs - 50'000,
+                                          kStartMs - 120'000};
+    const auto window =
+        show(writeBytes(QStringLiteral("twice.csv"), rowsAt(times, std::vector<int>(5, 180))));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->ticks().count(), 5);
+    EXPECT_TRUE(window->issuesLabel()->text().startsWith(
+        QStringLiteral("Часы уходили назад (мест: 2), первое — строка 4, с 15.12.2026 00:00:01.000 +03:00 на "
+                       "14.12.2026 23:59:01.000 +03:00. ")))
+        << window->issuesLabel()->text().toStdString();
+}
+
+// Whatever zone the machine is in, each tick is read out with the offset it was recorded with: here across
+// the end of summer time in Berlin, and a row from India.
+TEST_F(ReviewWindowTest, TheReadoutGivesEachTimeWithItsOwnOffset) {
+    const std::int64_t endOfSummerMs = 1'792'890'000'000;  // 2026-10-25T01:00:00Z
+    const std::vector<std::int64_t> times{endOfSummerMs - 300'000, endOfSummerMs, endOfSummerMs + 300'000,
+                                          endOfSummerMs + 600'000};
+    const auto window =
+        show(writeBytes(QStringLiteral("summer-time.csv"), rowsAt(times, {120, 60, 60, 330})));
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->ticks().count(), 4);
+    EXPECT_TRUE(window->issuesLabel()->isHidden()) << window->issuesLabel()->text().toStdString();
+    const QString expected[] = {
+        "25.10.2026 02:55:00.000 +02:00",
+        "25.10.2026 02:00:00.000 +01:00",
+        "25.10.2026 02:05:00.000 +01:00",
+        "25.10.2026 06:40:00.000 +05:30",
+    };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(window->chart(2)->readoutAt(window->ticks().keyAt(i)),
+                  QStringLiteral("Линия3: %1, уровень 3000, калибровка 3, измерено").arg(expected[i]));
+    }
 }
 
 TEST_F(ReviewWindowTest, WheelZoomsDragPansDoubleClickShowsAll) {
@@ -290,9 +375,28 @@ TEST_F(ReviewWindowTest, WhatHoldsNoTickOpensNoWindow) {
         EXPECT_FALSE(opened.window) << c.name;
         EXPECT_TRUE(opened.error.startsWith(c.error)) << c.name << ": " << opened.error.toStdString();
     }
-    const ReviewWindow::Opened missing = ReviewWindow::open(m_dir.filePath(QStringLiteral("missing.csv")));
-    EXPECT_FALSE(missing.window);
-    EXPECT_TRUE(missing.error.contains(QStringLiteral("cannot open"))) << missing.error.toStdString();
+}
+
+// What is no file to read is named for what it is, at once: a FIFO is never opened (that would wait for a
+// writer for ever), nor is a device read (/dev/zero never ends).
+TEST_F(ReviewWindowTest, APathThatIsNoFileIsNamedAtOnce) {
+    const QString fifo = m_dir.filePath(QStringLiteral("fifo.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case {
+        QString path;
+        QString words;
+    };
+    const Case cases[] = {
+        {m_dir.filePath(QStringLiteral("missing.csv")), "нет такого файла"},
+        {m_dir.path(), "это папка, а не файл"},
+        {fifo, "это канал (FIFO), а не обычный файл"},
+        {QStringLiteral("/dev/zero"), "это устройство, а не обычный файл"},
+    };
+    for (const Case& c : cases) {
+        const ReviewWindow::Opened opened = ReviewWindow::open(c.path);
+        EXPECT_FALSE(opened.window) << c.path.toStdString();
+        EXPECT_EQ(opened.error, QStringLiteral("Запись «%1» не открыта: %2.").arg(c.path, c.words));
+    }
 }
 
 // "Открыть запись…" in a live chart's menu asks for the file and opens a review window beside the form.

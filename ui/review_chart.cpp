@@ -68,9 +68,7 @@ QString ReviewChart::readoutAt(double key) const {
     const TickStatus shown = status == TickStatus::OverLimit && measured ? TickStatus::Measured : status;
     const QString level = measured ? QString::number(measuredSeries().y(i)) : QStringLiteral("—");
     return QStringLiteral("%1: %2, уровень %3, калибровка %4, %5")
-        .arg(title(),
-             QDateTime::fromMSecsSinceEpoch(m_ticks.timeMs(i), Qt::LocalTime).toString(kReadoutTimeFormat),
-             level)
+        .arg(title(), recordedTimeText(m_ticks, i), level)
         .arg(m_ticks.calibration(i, m_line))
         .arg(statusWord(shown));
 }
@@ -89,7 +87,7 @@ void ReviewChart::widenExtent(double first, double last, double& lower, double& 
     if (from > to) {
         return;
     }
-    const std::vector<ReviewTicks::CalibrationStep>& steps = m_ticks.calibrationSteps(m_line);
+    const std::vector<ReviewTicks::Step>& steps = m_ticks.calibrationSteps(m_line);
     for (std::size_t step = m_ticks.calibrationStep(from, m_line);
          step < steps.size() && steps[step].index <= to; ++step) {
         lower = std::min(lower, static_cast<double>(steps[step].value));
@@ -112,7 +110,7 @@ void ReviewChart::drawCalibration(int first, int last) {
     if (n > 0) {
         const int left = std::clamp(first - 1, 0, n - 1);
         const int right = std::clamp(last + 1, 0, n - 1);
-        const std::vector<ReviewTicks::CalibrationStep>& steps = m_ticks.calibrationSteps(m_line);
+        const std::vector<ReviewTicks::Step>& steps = m_ticks.calibrationSteps(m_line);
         std::size_t step = m_ticks.calibrationStep(left, m_line);
         data.append(QCPGraphData(keyAt(left), steps[step].value));
         for (++step; step < steps.size() && steps[step].index <= right; ++step) {
@@ -153,6 +151,16 @@ void ReviewChart::drawMarks(int first, int last, int columns) {
     }
     m_failedMarks->data()->set(failed, true);
     m_overLimitMarks->data()->set(overLimit, true);
+}
+
+QString recordedTimeText(const ReviewTicks& ticks, int i) {
+    const int offsetMinutes = ticks.utcOffsetMinutes(i);
+    const QDateTime time =
+        QDateTime::fromMSecsSinceEpoch(ticks.timeMs(i), Qt::OffsetFromUTC, offsetMinutes * 60);
+    return QStringLiteral("%1 %2%3:%4")
+        .arg(time.toString(kReadoutTimeFormat), offsetMinutes < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+        .arg(std::abs(offsetMinutes) / 60, 2, 10, QLatin1Char('0'))
+        .arg(std::abs(offsetMinutes) % 60, 2, 10, QLatin1Char('0'));
 }
 
 void ReviewChart::mouseMoveEvent(QMouseEvent* event) {

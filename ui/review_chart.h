@@ -40,3 +40,6 @@ private:
     QCPGraph* m_failedMarks = nullptr;
     QCPGraph* m_overLimitMarks = nullptr;
 };
+
+// "14.12.2026 12:00:05.123 +03:00": tick i's time as it was recorded, with its UTC offset.
+QString recordedTimeText(const ReviewTicks& ticks, int i);

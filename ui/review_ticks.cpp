@@ -28,21 +28,45 @@ std::uint8_t flagsOf(const RecordedTick& tick) {
     return static_cast<std::uint8_t>(unmeasured | static_cast<unsigned>(tick.status) << kStatusShift);
 }
 
+// Where in `steps` tick i falls: after the last step that starts at or before it (0 before the first).
+template <typename Step>
+std::size_t stepsUpTo(const std::vector<Step>& steps, int i) {
+    const auto after = std::upper_bound(steps.begin(), steps.end(), i,
+                                        [](int index, const Step& step) { return index < step.index; });
+    return static_cast<std::size_t>(after - steps.begin());
+}
+
+void addStep(std::vector<ReviewTicks::Step>& steps, int index, int value) {
+    if (steps.empty() || steps.back().value != value) {
+        steps.push_back({index, value});
+    }
+}
+
 }  // namespace
 
 void ReviewTicks::add(const RecordedTick& tick) {
     const int index = count();
-    if (m_bases.empty() || tick.timeMs - m_bases.back().timeMs > std::numeric_limits<std::uint32_t>::max()) {
-        m_bases.push_back({index, tick.timeMs});
+    const std::int64_t shiftBefore = m_shifts.empty() ? 0 : m_shifts.back().ms;
+    const std::int64_t lastAxisMs = m_lastTimeMs + shiftBefore;
+    std::int64_t shiftMs = shiftBefore;
+    if (index > 0 && tick.timeMs < m_lastTimeMs) {
+        // The clock went back: the tick goes as far after the one before it as that one went after its own.
+        shiftMs = lastAxisMs + m_lastIntervalMs - tick.timeMs;
+        m_shifts.push_back({index, shiftMs});
     }
-    m_offsets.push_back(static_cast<std::uint32_t>(tick.timeMs - m_bases.back().timeMs));
+    const std::int64_t axis = tick.timeMs + shiftMs;
+    m_lastIntervalMs = index > 0 ? axis - lastAxisMs : 0;
+    m_lastTimeMs = tick.timeMs;
+
+    if (m_bases.empty() || axis - m_bases.back().axisMs > std::numeric_limits<std::uint32_t>::max()) {
+        m_bases.push_back({index, axis});
+    }
+    m_offsets.push_back(static_cast<std::uint32_t>(axis - m_bases.back().axisMs));
     m_flags.push_back(flagsOf(tick));
     for (int line = 0; line < kLineCount; ++line) {
-        std::vector<CalibrationStep>& steps = m_steps[line];
-        if (steps.empty() || steps.back().value != tick.calibration[line]) {
-            steps.push_back({index, tick.calibration[line]});
-        }
+        addStep(m_steps[line], index, tick.calibration[line]);
     }
+    addStep(m_utcOffsets, index, tick.utcOffsetMinutes);
 }
 
 void ReviewTicks::reserve(int ticks) {
@@ -54,15 +78,26 @@ void ReviewTicks::squeeze() {
     m_bases.shrink_to_fit();
     m_offsets.shrink_to_fit();
     m_flags.shrink_to_fit();
-    for (std::vector<CalibrationStep>& steps : m_steps) {
+    for (std::vector<Step>& steps : m_steps) {
         steps.shrink_to_fit();
     }
+    m_utcOffsets.shrink_to_fit();
+    m_shifts.shrink_to_fit();
 }
 
 std::int64_t ReviewTicks::timeMs(int i) const {
+    const std::size_t shifts = stepsUpTo(m_shifts, i);
+    return axisMs(i) - (shifts > 0 ? m_shifts[shifts - 1].ms : 0);
+}
+
+int ReviewTicks::utcOffsetMinutes(int i) const {
+    return m_utcOffsets[stepsUpTo(m_utcOffsets, i) - 1].value;
+}
+
+std::int64_t ReviewTicks::axisMs(int i) const {
     const auto after = std::upper_bound(m_bases.begin(), m_bases.end(), i,
                                         [](int index, const Base& base) { return index < base.firstIndex; });
-    return std::prev(after)->timeMs + m_offsets[static_cast<std::size_t>(i)];
+    return std::prev(after)->axisMs + m_offsets[static_cast<std::size_t>(i)];
 }
 
 TickStatus ReviewTicks::status(int i) const {
@@ -74,11 +109,7 @@ int ReviewTicks::calibration(int i, int line) const {
 }
 
 std::size_t ReviewTicks::calibrationStep(int i, int line) const {
-    const std::vector<CalibrationStep>& steps = m_steps[line];
-    const auto after =
-        std::upper_bound(steps.begin(), steps.end(), i,
-                         [](int index, const CalibrationStep& step) { return index < step.index; });
-    return static_cast<std::size_t>(std::prev(after) - steps.begin());
+    return stepsUpTo(m_steps[line], i) - 1;
 }
 
 double ReviewTicks::keyAt(double index) const {
@@ -88,13 +119,13 @@ double ReviewTicks::keyAt(double index) const {
     const double clamped = std::clamp(index, 0.0, static_cast<double>(count() - 1));
     const int below = static_cast<int>(std::floor(clamped));
     const double fraction = clamped - below;
-    const double lower = static_cast<double>(timeMs(below));
-    const double upper = fraction > 0 ? static_cast<double>(timeMs(below + 1)) : lower;
+    const double lower = static_cast<double>(axisMs(below));
+    const double upper = fraction > 0 ? static_cast<double>(axisMs(below + 1)) : lower;
     return (lower + fraction * (upper - lower)) / kMsPerSecond;
 }
 
-// Binary search over the times; between two ticks the fraction of the way, so that ceil and floor of it
-// give the ticks inside a key range.
+// Binary search over the ticks' places on the time axis; between two ticks the fraction of the way, so that
+// ceil and floor of it give the ticks inside a key range.
 double ReviewTicks::indexAt(double key) const {
     const int n = count();
     if (n == 0 || std::isnan(key) || key < keyAt(0)) {
@@ -109,10 +140,10 @@ double ReviewTicks::indexAt(double key) const {
     // Invariant: time(low) <= ms <= time(high).
     while (high - low > 1) {
         const int middle = low + (high - low) / 2;
-        (static_cast<double>(timeMs(middle)) <= ms ? low : high) = middle;
+        (static_cast<double>(axisMs(middle)) <= ms ? low : high) = middle;
     }
-    const double lower = static_cast<double>(timeMs(low));
-    const double upper = static_cast<double>(timeMs(high));
+    const double lower = static_cast<double>(axisMs(low));
+    const double upper = static_cast<double>(axisMs(high));
     if (ms <= lower) {
         return low;
     }
@@ -122,8 +153,8 @@ double ReviewTicks::indexAt(double key) const {
 std::size_t ReviewTicks::memoryBytes() const {
     std::size_t bytes = sizeof(*this) + m_bases.capacity() * sizeof(Base) +
                         m_offsets.capacity() * sizeof(std::uint32_t) + m_flags.capacity();
-    for (const std::vector<CalibrationStep>& steps : m_steps) {
-        bytes += steps.capacity() * sizeof(CalibrationStep);
+    for (const std::vector<Step>& steps : m_steps) {
+        bytes += steps.capacity() * sizeof(Step);
     }
-    return bytes;
+    return bytes + m_utcOffsets.capacity() * sizeof(Step) + m_shifts.capacity() * sizeof(Shift);
 }

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -16,6 +17,8 @@
 
 using namespace zorvik;
 
+Q_LOGGING_CATEGORY(lcReview, "zorvik.review", QtWarningMsg)
+
 namespace {
 
 const QSize kWindowSize(1000, 720);
@@ -23,26 +26,51 @@ const QSize kWindowSize(1000, 720);
 constexpr qint64 kShortestRowBytes = 61;
 constexpr int kChartColumns = 2;
 
-const RecordingIssue* firstSkipped(const RecordingSummary& summary, int& skipped) {
+// The first issue of the kind, and how many there are.
+const RecordingIssue* firstOf(const RecordingSummary& summary, RecordingIssue::Kind kind, int& count) {
     const RecordingIssue* first = nullptr;
-    skipped = 0;
+    count = 0;
     for (const RecordingIssue& issue : summary.issues) {
-        if (issue.line > 0 && !issue.aboutNote) {
+        if (issue.kind == kind) {
             first = first ? first : &issue;
-            ++skipped;
+            ++count;
         }
     }
     return first;
 }
 
-// Why a file opens no window: it is no recording at all, or none of its rows could be read.
-QString nothingToShow(const QString& name, const RecordingSummary& summary) {
-    if (!summary.issues.empty() && summary.issues.front().line == 0) {
+// What the path names when it is no file to read.
+QString kindWords(FileKind kind) {
+    switch (kind) {
+        case FileKind::Missing:
+            return QStringLiteral("нет такого файла");
+        case FileKind::Folder:
+            return QStringLiteral("это папка, а не файл");
+        case FileKind::Pipe:
+            return QStringLiteral("это канал (FIFO), а не обычный файл");
+        case FileKind::Socket:
+            return QStringLiteral("это сокет, а не обычный файл");
+        case FileKind::Device:
+        case FileKind::Regular:
+        case FileKind::Unknown:
+            break;
+    }
+    return QStringLiteral("это устройство, а не обычный файл");
+}
+
+// Why a file opens no window: the path names no file to read, the file is no recording at all, or none
+// of its rows could be read.
+QString nothingToShow(const QString& path, const RecordingSummary& summary) {
+    if (summary.file != FileKind::Regular && summary.file != FileKind::Unknown) {
+        return QStringLiteral("Запись «%1» не открыта: %2.").arg(path, kindWords(summary.file));
+    }
+    const QString name = QFileInfo(path).fileName();
+    if (!summary.issues.empty() && summary.issues.front().kind == RecordingIssue::Kind::File) {
         return QStringLiteral("Файл «%1» не является записью теста: %2.")
             .arg(name, summary.issues.front().reason);
     }
     int skipped = 0;
-    if (const RecordingIssue* first = firstSkipped(summary, skipped)) {
+    if (const RecordingIssue* first = firstOf(summary, RecordingIssue::Kind::SkippedRow, skipped)) {
         return QStringLiteral(
                    "В записи «%1» нет ни одной годной строки: пропущено строк: %2, первая — строка %3: %4.")
             .arg(name)
@@ -106,7 +134,7 @@ ReviewWindow::Opened ReviewWindow::open(const QString& path, FileChooser chooseF
     const RecordingSummary summary =
         readRecordingFile(path, [&window](const RecordedTick& tick) { window.add(tick); });
     if (window.m_ticks.count() == 0) {
-        opened.error = nothingToShow(QFileInfo(path).fileName(), summary);
+        opened.error = nothingToShow(path, summary);
         opened.window.reset();
         return opened;
     }
@@ -131,16 +159,38 @@ void ReviewWindow::add(const RecordedTick& tick) {
 }
 
 void ReviewWindow::showIssues(const RecordingSummary& summary) {
+    QStringList sentences;
     int skipped = 0;
-    const RecordingIssue* first = firstSkipped(summary, skipped);
-    if (first == nullptr) {
+    if (const RecordingIssue* first = firstOf(summary, RecordingIssue::Kind::SkippedRow, skipped)) {
+        sentences.append(QStringLiteral("Пропущено строк: %1, первая — строка %2: %3")
+                             .arg(skipped)
+                             .arg(first->line)
+                             .arg(first->reason));
+    }
+    int clockSteps = 0;
+    if (const RecordingIssue* first = firstOf(summary, RecordingIssue::Kind::ClockBack, clockSteps)) {
+        sentences.append(clockWentBack(*first, clockSteps));
+    }
+    if (sentences.isEmpty()) {
         return;
     }
-    m_issues->setText(QStringLiteral("Пропущено строк: %1, первая — строка %2: %3")
-                          .arg(skipped)
-                          .arg(first->line)
-                          .arg(first->reason));
+    m_issues->setText(sentences.join(QLatin1Char('\n')));
     m_issues->show();
+}
+
+// Once, however often the clock went back: the first place, from which time to which, and what the time
+// axis does about it.
+QString ReviewWindow::clockWentBack(const RecordingIssue& first, int count) const {
+    const int after = m_ticks.shifts().front().index;
+    const QString where = QStringLiteral("строка %1, с %2 на %3")
+                              .arg(first.line)
+                              .arg(recordedTimeText(m_ticks, after - 1), recordedTimeText(m_ticks, after));
+    const QString steps =
+        count == 1 ? QStringLiteral("Часы ушли назад: %1.").arg(where)
+                   : QStringLiteral("Часы уходили назад (мест: %1), первое — %2.").arg(count).arg(where);
+    return steps + QStringLiteral(
+                       " Строки показаны в порядке файла: после такого места точки сдвинуты по оси "
+                       "времени вперёд, чтобы она не шла назад; под указателем — записанное время.");
 }
 
 void ReviewWindow::savePng(ReviewChart* chart) {
@@ -167,6 +217,8 @@ std::size_t ReviewWindow::memoryBytes() const {
 bool showRecording(const QString& path, QWidget* parent, FileChooser chooseFile) {
     ReviewWindow::Opened opened = ReviewWindow::open(path, std::move(chooseFile));
     if (!opened.window) {
+        // Also for a terminal: `--view` may have been typed there.
+        qCWarning(lcReview).noquote() << opened.error;
         QMessageBox::warning(parent, QStringLiteral("Запись теста"), opened.error);
         return false;
     }

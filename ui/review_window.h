@@ -27,7 +27,7 @@ public:
 
     ReviewChart* chart(int line) const { return m_charts[static_cast<std::size_t>(line)]; }
     const ReviewTicks& ticks() const { return m_ticks; }
-    // What the file's bad rows cost, under the charts; hidden when nothing was skipped.
+    // What the file's bad rows cost, and where the clock went back, under the charts; hidden when neither.
     QLabel* issuesLabel() const { return m_issues; }
     // The point under the pointer.
     QLabel* readoutLabel() const { return m_readout; }
@@ -40,6 +40,7 @@ private:
 
     void add(const zorvik::RecordedTick& tick);
     void showIssues(const zorvik::RecordingSummary& summary);
+    QString clockWentBack(const zorvik::RecordingIssue& first, int count) const;
     void savePng(ReviewChart* chart);
 
     FileChooser m_chooseFile;
@@ -49,6 +50,6 @@ private:
     QLabel* m_issues = nullptr;
 };
 
-// Opens the recording in a window of its own, deleted when closed, or says in a message box why not and
-// returns false.
+// Opens the recording in a window of its own, deleted when closed, or says in a message box (and on stderr)
+// why not and returns false.
 bool showRecording(const QString& path, QWidget* parent = nullptr, FileChooser chooseFile = {});

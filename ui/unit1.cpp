@@ -1,11 +1,13 @@
 #include "unit1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QShortcut>
 #include <QTimer>
 
 #include "log_texts.h"
 #include "port_candidates.h"
+#include "review_window.h"
 
 using namespace zorvik;
 using namespace std::chrono_literals;
@@ -105,6 +107,9 @@ void TForm1::connectHandlers() {
     });
 }
 
+// Closing the window, by "Х" or from its title bar, ends the program whatever else is open: no tick, poll or
+// re-read after it, the unit released, its port and the port's lock free for other programs, the recording
+// finished and every review window closed, so that nothing keeps the event loop running.
 void TForm1::closeEvent(QCloseEvent* event) {
     // A window-manager close during a handler's wait would pull the form from under that handler.
     if (m_gate.waiting()) {
@@ -112,7 +117,18 @@ void TForm1::closeEvent(QCloseEvent* event) {
         m_gate.deliver(this, [this] { close(); });
         return;
     }
+    for (QTimer* timer : {Timer1, Timer2, Timer3}) {
+        timer->stop();
+    }
     endRecording();
+    m_unit.release();
+    m_unit.close();
+    // Review windows are opened only from this window's charts.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* review = qobject_cast<ReviewWindow*>(window)) {
+            review->close();
+        }
+    }
     QWidget::closeEvent(event);
 }
 
@@ -173,6 +189,5 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() {
-    m_unit.release();
     close();
 }

@@ -9,7 +9,8 @@
 #include "recording_reader.h"
 
 // The recording reader on arbitrary bytes: whatever it keeps is a tick the format allows, the same
-// however the bytes are split, and written out again it reads back unchanged and without an issue.
+// however the bytes are split, and written out again it reads back unchanged, with no issue but the places
+// where the clock went back.
 using namespace zorvik;
 
 namespace {
@@ -59,6 +60,12 @@ void checkIssues(const RecordingSummary& summary) {
     }
 }
 
+std::size_t clockBackIssues(const RecordingSummary& summary) {
+    return static_cast<std::size_t>(std::count_if(
+        summary.issues.begin(), summary.issues.end(),
+        [](const RecordingIssue& issue) { return issue.kind == RecordingIssue::Kind::ClockBack; }));
+}
+
 // A time the reader accepts is an instant that any offset writes back to.
 void checkTime(const char* data, std::size_t size) {
     const std::size_t timeSize = formatRecordingTime(0, 0).size();
@@ -81,11 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const Read whole = readInPieces(data, size, std::max<std::size_t>(size, 1));
     checkIssues(whole.summary);
     std::int64_t lastTimeMs = INT64_MIN;
+    std::size_t clockSteps = 0;
     for (const RecordedTick& tick : whole.ticks) {
         checkTick(tick);
-        require(tick.timeMs >= lastTimeMs, "kept times never go back");
+        clockSteps += tick.timeMs < lastTimeMs ? 1 : 0;
         lastTimeMs = tick.timeMs;
     }
+    require(clockSteps == clockBackIssues(whole.summary), "each place the kept times go back is said once");
 
     const Read split = readInPieces(data, size, size > 0 ? bytes[0] % 13 + 1 : 1);
     require(split.ticks == whole.ticks, "pieces keep the same ticks");
@@ -103,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     again.seek(0);
     const Recording reread = loadRecording(again);
     require(reread.ticks == whole.ticks, "written again, the ticks read back");
-    require(reread.summary.issues.empty(), "written again, nothing to report");
+    require(reread.summary.issues.size() == clockSteps && clockBackIssues(reread.summary) == clockSteps,
+            "written again, nothing to report but the clock's steps back");
     // The facts travel in the first kept row.
     require(whole.ticks.empty() || reread.summary.facts == facts, "the facts read back");
     return 0;

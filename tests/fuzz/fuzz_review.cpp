@@ -11,7 +11,8 @@
 #include "review_window.h"
 
 // The review window's loading path on arbitrary file contents: a window exactly when the reader keeps a
-// tick, holding those ticks, drawn whole and zoomed without a crash; otherwise a reason and no window.
+// tick, holding those ticks with their times on a time axis that never goes back, drawn whole and zoomed
+// without a crash; otherwise a reason and no window.
 using namespace zorvik;
 
 namespace {
@@ -54,8 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const ReviewWindow& window = *opened.window;
-    require(window.ticks().count() == static_cast<int>(read.ticks.size()),
-            "the window holds every kept tick");
+    const ReviewTicks& ticks = window.ticks();
+    require(ticks.count() == static_cast<int>(read.ticks.size()), "the window holds every kept tick");
+    for (int i = 0; i < ticks.count(); ++i) {
+        const RecordedTick& tick = read.ticks[static_cast<std::size_t>(i)];
+        require(ticks.timeMs(i) == tick.timeMs && ticks.utcOffsetMinutes(i) == tick.utcOffsetMinutes,
+                "each tick keeps its recorded time and offset");
+        require(i == 0 || ticks.axisMs(i) >= ticks.axisMs(i - 1), "the time axis never goes back");
+    }
     for (int line = 0; line < kLineCount; ++line) {
         ReviewChart* chart = window.chart(line);
         chart->grab();
