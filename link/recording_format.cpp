@@ -326,8 +326,8 @@ FactsParse parseFactsNote(const QByteArray& note) {
     facts.programVersion = object.value(kProgramVersionKey).toString();
     const QJsonValue settings = object.value(kSettingsKey);
     if (settings.isObject()) {
-        SettingsFileParse file =
-            parseSettingsFile(QJsonDocument(settings.toObject()).toJson(QJsonDocument::Compact));
+        SettingsFileParse file = parseSettingsFile(
+            QJsonDocument(settings.toObject()).toJson(QJsonDocument::Compact), SettingsValues::AsRead);
         if (!file.file) {
             parse.error = QStringLiteral("\"%1\": %2").arg(kSettingsKey, file.error);
             return parse;

@@ -64,7 +64,8 @@ RecordedTick tickFor(const Measurement& measurement, const LineWords& shownBefor
 struct TestFacts {
     QString port;
     QString programVersion;
-    // The settings read before the test; none when the test started without reading them.
+    // The settings read before the test, the unit's words as they were; none when the test started
+    // without reading them.
     std::optional<SettingsFile> settings;
 
     bool operator==(const TestFacts& other) const;

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include "log_texts.h"
 #include "protocol.h"
 #include "recording_reader.h"
+#include "review_window.h"
 #include "trend_chart.h"
 
 using namespace zorvik;
@@ -102,6 +104,30 @@ TEST_F(FormRecordingTest, EachTickIsRecordedWithItsStatusAsTheWindowShowsIt) {
     click("Button9");
     EXPECT_EQ(loadRecordingFile(QDir(folder()).filePath(recordings()[0])).ticks.size(), 4u)
         << "clearing a chart never clears the recording";
+}
+
+// A unit may hold values the window cannot edit; the recording's note keeps them as read, and its reader
+// takes them.
+TEST_F(FormRecordingTest, TheNoteKeepsSettingsTheWindowCannotEdit) {
+    UnitSettings held = unit.settings();
+    held.range[1] = 5000;
+    held.frequencyCode = 150;
+    held.intervalMinutes = 65535;
+    unit.setSettings(held);
+    start(folder());
+    form->Timer3Timer();
+    control<QCheckBox>("CheckBox1")->setChecked(false);
+    form->Timer3Timer();
+
+    ASSERT_EQ(recordings().size(), 1);
+    const QString path = QDir(folder()).filePath(recordings()[0]);
+    const Recording recording = loadRecordingFile(path);
+    EXPECT_TRUE(recording.summary.issues.empty()) << recording.summary.issueTexts().join('\n').toStdString();
+    ASSERT_TRUE(recording.summary.facts && recording.summary.facts->settings);
+    EXPECT_EQ(recording.summary.facts->settings->settings, held);
+    const ReviewWindow::Opened review = ReviewWindow::open(path);
+    ASSERT_TRUE(review.window) << review.error.toStdString();
+    EXPECT_TRUE(review.window->issuesLabel()->isHidden());
 }
 
 // A recording that cannot be written is said once per test; the test itself goes on as before.
