@@ -42,6 +42,9 @@ void ReviewTicks::add(const RecordedTick& tick) {
         if (steps.empty() || steps.back().value != tick.calibration[line]) {
             steps.push_back({index, tick.calibration[line]});
         }
+        if (tick.status == TickStatus::OverLimit && (tick.overLimitMask & (1U << line))) {
+            m_overLimitWords.push_back({index, line, tick.levels[line]});
+        }
     }
 }
 
@@ -57,6 +60,7 @@ void ReviewTicks::squeeze() {
     for (std::vector<CalibrationStep>& steps : m_steps) {
         steps.shrink_to_fit();
     }
+    m_overLimitWords.shrink_to_fit();
 }
 
 std::int64_t ReviewTicks::timeMs(int i) const {
@@ -79,6 +83,17 @@ std::size_t ReviewTicks::calibrationStep(int i, int line) const {
         std::upper_bound(steps.begin(), steps.end(), i,
                          [](int index, const CalibrationStep& step) { return index < step.index; });
     return static_cast<std::size_t>(std::prev(after) - steps.begin());
+}
+
+std::optional<int> ReviewTicks::overLimitWord(int i, int line) const {
+    const auto at = std::lower_bound(m_overLimitWords.begin(), m_overLimitWords.end(), std::pair(i, line),
+                                     [](const OverLimitWord& word, const std::pair<int, int>& key) {
+                                         return std::pair(word.index, word.line) < key;
+                                     });
+    if (at == m_overLimitWords.end() || at->index != i || at->line != line) {
+        return std::nullopt;
+    }
+    return at->word;
 }
 
 double ReviewTicks::keyAt(double index) const {
@@ -125,5 +140,5 @@ std::size_t ReviewTicks::memoryBytes() const {
     for (const std::vector<CalibrationStep>& steps : m_steps) {
         bytes += steps.capacity() * sizeof(CalibrationStep);
     }
-    return bytes;
+    return bytes + m_overLimitWords.capacity() * sizeof(OverLimitWord);
 }

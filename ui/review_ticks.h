@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "recording_format.h"
@@ -33,6 +34,8 @@ public:
     const std::vector<CalibrationStep>& calibrationSteps(int line) const { return m_steps[line]; }
     // The line's step in force at tick i.
     std::size_t calibrationStep(int i, int line) const;
+    // The word the unit sent for the line at tick i, where it was over the limit.
+    std::optional<int> overLimitWord(int i, int line) const;
 
     // The X key of a point number (seconds since the epoch, fractions between ticks interpolated) and back:
     // before the first tick -1, after the last count().
@@ -53,4 +56,11 @@ private:
     // Bits 0..3: the line holds no measurement; bits 4..5: the status.
     std::vector<std::uint8_t> m_flags;
     std::array<std::vector<CalibrationStep>, zorvik::kLineCount> m_steps;
+    struct OverLimitWord {
+        int index = 0;
+        int line = 0;
+        int word = 0;
+    };
+    // Rare, kept in tick order: a line over the limit is no level on the chart.
+    std::vector<OverLimitWord> m_overLimitWords;
 };

@@ -101,7 +101,8 @@ private:
     void openRecording();
 
     using LineValues = std::array<int, zorvik::kLineCount>;
-    zorvik::RecordedTick judgeMeasurement(const zorvik::Measurement& measurement);
+    LineValues judgeMeasurement(const zorvik::Measurement& measurement);
+    zorvik::RecordedTick recordedTick(const zorvik::Measurement& measurement) const;
     zorvik::TestFacts testFacts() const;
     void recordTick(const zorvik::RecordedTick& tick);
     void endRecording();

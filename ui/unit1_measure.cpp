@@ -1,6 +1,5 @@
 #include <QDateTime>
 #include <QTimer>
-#include <algorithm>
 
 #include "log_texts.h"
 #include "trend_series.h"
@@ -23,19 +22,19 @@ void TForm1::Timer3Timer() {
     for (QPushButton* button : lockedDuringTest) {
         button->setEnabled(false);
     }
-    const RecordedTick tick = judgeMeasurement(m_unit.measure());
-    LineValues values{};
-    std::copy(tick.levels.begin(), tick.levels.end(), values.begin());
+    const Measurement measurement = m_unit.measure();
+    const LineValues values = judgeMeasurement(measurement);
     showMeasurement(values);
-    recordTick(tick);
+    recordTick(recordedTick(measurement));
     ++SampleCounter;
     LastGood = values;
     m_unit.finishMeasurement();
 }
 
 // What the tick shows: the levels of a frame that passed its checks, the last good ones where it did
-// not. Faults the operator must know of are logged.
-RecordedTick TForm1::judgeMeasurement(const Measurement& measurement) {
+// not (every line of a failed tick, a line over the limit). Faults the operator must know of are logged.
+TForm1::LineValues TForm1::judgeMeasurement(const Measurement& measurement) {
+    LineValues values = LastGood;
     switch (measurement.outcome) {
         case Measurement::Outcome::ReceiveError:
             log(log_texts::kReceiveError);
@@ -45,11 +44,19 @@ RecordedTick TForm1::judgeMeasurement(const Measurement& measurement) {
                 QLatin1Char(':') + QString::number(measurement.receivedChecksum));
             break;
         case Measurement::Outcome::Measured:
+            for (int line = 0; line < kLineCount; ++line) {
+                if (!measurement.overLimit[line]) {
+                    values[line] = measurement.levels[line];
+                }
+            }
             break;
     }
-    LineWords shownBefore{};
-    std::copy(LastGood.begin(), LastGood.end(), shownBefore.begin());
-    RecordedTick tick = tickFor(measurement, shownBefore);
+    return values;
+}
+
+// What the recording keeps of the tick: what the unit reported, whatever the window shows.
+RecordedTick TForm1::recordedTick(const Measurement& measurement) const {
+    RecordedTick tick = tickFor(measurement);
     tick.timeMs = QDateTime::currentMSecsSinceEpoch();
     tick.sample = SampleCounter;
     const std::array<SpinEdit*, kLineCount> calibrationFields{SpinEdit15, SpinEdit16, SpinEdit17, SpinEdit18};
