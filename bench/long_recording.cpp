@@ -24,7 +24,7 @@ std::vector<RecordedTick> longTest() {
     for (int i = 0; i < kLongTestTicks; ++i) {
         RecordedTick& tick = ticks[i];
         tick.timeMs = kStartMs + kTickMs * i + i % 7;
-        tick.sample = i;
+        tick.sample = i + 1;
         tick.calibration = {static_cast<std::uint16_t>(1900 + i / 10000 % 50), 1985, 2040, 1970};
         if (i % 997 == 3) {
             tick.status = TickStatus::ReceiveError;

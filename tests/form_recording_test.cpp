@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 
 #include "form_fixture.h"
@@ -38,12 +39,14 @@ protected:
         options.ports = [this] { return QStringList{unit.portName()}; };
         options.recordingsFolder = recordings;
         options.backupsFolder = m_dir.filePath("backups");
+        options.chooseFile = [this](QWidget*, FileChoice) { return exportPath(); };
         form = std::make_unique<TForm1>(options);
         control<QCheckBox>("CheckBox1")->setChecked(true);
     }
 
     QStringList recordings() const { return QDir(folder()).entryList({"*.csv"}, QDir::Files, QDir::Name); }
     QString folder() const { return m_dir.filePath("recordings"); }
+    QString exportPath() const { return m_dir.filePath("export.csv"); }
     LineWords shown() {
         LineWords levels{};
         const char* fields[] = {"SpinEdit19", "SpinEdit20", "SpinEdit21", "SpinEdit22"};
@@ -153,6 +156,43 @@ TEST_F(FormRecordingTest, EachTickRecordsWhatTheUnitReportedWhileTheWindowShowsI
     click("Button9");
     EXPECT_EQ(loadRecordingFile(path).ticks.size(), cases.size())
         << "clearing a chart never clears the recording";
+}
+
+// Each test numbers its samples from 1; the charts' points go on counting across the tests, and a chart's
+// export still finds the tick behind each point.
+TEST_F(FormRecordingTest, EachTestNumbersItsSamplesFromOne) {
+    start(folder());
+    for (const int ticks : {3, 2}) {
+        control<QCheckBox>("CheckBox1")->setChecked(true);
+        for (int tick = 0; tick < ticks; ++tick) {
+            form->Timer3Timer();
+        }
+        control<QCheckBox>("CheckBox1")->setChecked(false);
+        form->Timer3Timer();
+    }
+    std::vector<std::vector<int>> recorded;
+    for (const QString& name : recordings()) {
+        std::vector<int> samples;
+        for (const RecordedTick& tick : loadRecordingFile(QDir(folder()).filePath(name)).ticks) {
+            samples.push_back(tick.sample);
+        }
+        recorded.push_back(samples);
+    }
+    // Two tests started within a second are told apart by a suffix, which may sort either way.
+    std::sort(recorded.begin(), recorded.end());
+    EXPECT_EQ(recorded, (std::vector<std::vector<int>>{{1, 2}, {1, 2, 3}}));
+
+    const TrendSeries& line1 = control<TrendChart>("Chart1")->measuredSeries();
+    ASSERT_EQ(line1.count(), 5);
+    for (int i = 0; i < line1.count(); ++i) {
+        EXPECT_EQ(line1.label(i), i) << "the charts count on across tests";
+    }
+    emit control<TrendChart>("Chart1")->saveCsvRequested();
+    std::vector<int> exported;
+    for (const RecordedTick& tick : loadRecordingFile(exportPath()).ticks) {
+        exported.push_back(tick.sample);
+    }
+    EXPECT_EQ(exported, (std::vector<int>{1, 2, 3, 1, 2}));
 }
 
 // A unit may hold values the window cannot edit; the recording's note keeps them as read, and its reader
@@ -268,8 +308,9 @@ TEST_F(FormRecordingTest, EveryTickShownBeforeAKillIsInTheRecording) {
     for (const QByteArray& line : lines) {
         const QList<QByteArray> cells = line.split(' ');
         const int sample = cells[0].toInt();
-        ASSERT_LT(sample, static_cast<int>(recording.ticks.size())) << line.toStdString();
-        const RecordedTick& tick = recording.ticks[static_cast<std::size_t>(sample)];
+        ASSERT_GE(sample, 1) << line.toStdString();
+        ASSERT_LE(sample, static_cast<int>(recording.ticks.size())) << line.toStdString();
+        const RecordedTick& tick = recording.ticks[static_cast<std::size_t>(sample - 1)];
         EXPECT_EQ(tick.sample, sample);
         for (int lineIndex = 0; lineIndex < kLineCount; ++lineIndex) {
             EXPECT_EQ(tick.levels[lineIndex], cells[lineIndex + 1].toInt()) << line.toStdString();

@@ -12,6 +12,7 @@ void TForm1::Timer3Timer() {
     const std::initializer_list<QPushButton*> lockedDuringTest{Button5, Button8, Button7, Button2};
     if (!CheckBox1->isChecked()) {
         endRecording();
+        m_testTicks = 0;
         for (QPushButton* button : lockedDuringTest) {
             button->setEnabled(true);
         }
@@ -25,6 +26,7 @@ void TForm1::Timer3Timer() {
     const Measurement measurement = m_unit.measure();
     const LineValues values = judgeMeasurement(measurement);
     showMeasurement(values);
+    ++m_testTicks;
     recordTick(recordedTick(measurement));
     ++SampleCounter;
     LastGood = values;
@@ -58,7 +60,7 @@ TForm1::LineValues TForm1::judgeMeasurement(const Measurement& measurement) {
 RecordedTick TForm1::recordedTick(const Measurement& measurement) const {
     RecordedTick tick = tickFor(measurement);
     tick.timeMs = QDateTime::currentMSecsSinceEpoch();
-    tick.sample = SampleCounter;
+    tick.sample = m_testTicks;
     const std::array<SpinEdit*, kLineCount> calibrationFields{SpinEdit15, SpinEdit16, SpinEdit17, SpinEdit18};
     for (int line = 0; line < kLineCount; ++line) {
         tick.calibration[line] = static_cast<std::uint16_t>(calibrationFields[line]->value());
