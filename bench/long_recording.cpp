@@ -12,6 +12,7 @@ namespace bench {
 namespace {
 
 constexpr std::int64_t kTickMs = 5000;
+constexpr std::uint16_t kOverLimitWord = 5000;
 // 2026-12-14T11:00:05Z.
 constexpr std::int64_t kStartMs = 1'797'246'005'000;
 
@@ -19,11 +20,11 @@ constexpr std::int64_t kStartMs = 1'797'246'005'000;
 
 std::vector<RecordedTick> longTest() {
     std::vector<RecordedTick> ticks(kLongTestTicks);
-    LineWords shown{2000, 2100, 2200, 2300};
+    LineWords wandering{2000, 2100, 2200, 2300};
     for (int i = 0; i < kLongTestTicks; ++i) {
         RecordedTick& tick = ticks[i];
         tick.timeMs = kStartMs + kTickMs * i + i % 7;
-        tick.sample = i;
+        tick.sample = i + 1;
         tick.calibration = {static_cast<std::uint16_t>(1900 + i / 10000 % 50), 1985, 2040, 1970};
         if (i % 997 == 3) {
             tick.status = TickStatus::ReceiveError;
@@ -33,15 +34,17 @@ std::vector<RecordedTick> longTest() {
             tick.receivedChecksum = static_cast<std::uint8_t>(i + 1);
         } else {
             for (int line = 0; line < kLineCount; ++line) {
-                shown[line] =
-                    static_cast<std::uint16_t>((shown[line] + (i * (line + 3)) % 61 - 30 + 4096) % 4096);
+                wandering[line] =
+                    static_cast<std::uint16_t>((wandering[line] + (i * (line + 3)) % 61 - 30 + 4096) % 4096);
             }
+            tick.levels = wandering;
             if (i % 1013 == 7) {
                 tick.status = TickStatus::OverLimit;
                 tick.overLimitMask = 0b0110;
+                tick.levels[1] = kOverLimitWord;
+                tick.levels[2] = kOverLimitWord;
             }
         }
-        tick.levels = shown;
     }
     return ticks;
 }

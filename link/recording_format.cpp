@@ -139,7 +139,11 @@ std::string formatRow(const RecordedTick& tick, int offsetSeconds, const TestFac
     appendNumber(row, tick.sample);
     row += ',';
     row += tickStatusName(tick.status);
-    appendWords(row, tick.levels);
+    if (holdsLevels(tick.status)) {
+        appendWords(row, tick.levels);
+    } else {
+        row.append(kLineCount, ',');
+    }
     appendWords(row, tick.calibration);
     row += ',';
     if (tick.status == TickStatus::OverLimit) {
@@ -189,9 +193,8 @@ bool RecordedTick::operator==(const RecordedTick& other) const {
            calibration == other.calibration;
 }
 
-RecordedTick tickFor(const Measurement& measurement, const LineWords& shownBefore) {
+RecordedTick tickFor(const Measurement& measurement) {
     RecordedTick tick;
-    tick.levels = shownBefore;
     switch (measurement.outcome) {
         case Measurement::Outcome::ReceiveError:
             tick.status = TickStatus::ReceiveError;
@@ -205,11 +208,10 @@ RecordedTick tickFor(const Measurement& measurement, const LineWords& shownBefor
             break;
     }
     tick.status = measurement.anyOverLimit() ? TickStatus::OverLimit : TickStatus::Measured;
+    tick.levels = measurement.levels;
     for (int line = 0; line < kLineCount; ++line) {
         if (measurement.overLimit[line]) {
             tick.overLimitMask |= static_cast<std::uint8_t>(1U << line);
-        } else {
-            tick.levels[line] = measurement.levels[line];
         }
     }
     return tick;
@@ -329,8 +331,8 @@ FactsParse parseFactsNote(const QByteArray& note) {
     facts.programVersion = object.value(kProgramVersionKey).toString();
     const QJsonValue settings = object.value(kSettingsKey);
     if (settings.isObject()) {
-        SettingsFileParse file =
-            parseSettingsFile(QJsonDocument(settings.toObject()).toJson(QJsonDocument::Compact));
+        SettingsFileParse file = parseSettingsFile(
+            QJsonDocument(settings.toObject()).toJson(QJsonDocument::Compact), SettingsValues::AsRead);
         if (!file.file) {
             parse.error = QStringLiteral("\"%1\": %2").arg(kSettingsKey, file.error);
             return parse;

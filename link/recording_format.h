@@ -23,20 +23,26 @@ inline constexpr char kRecordingHeader[] =
     "time,sample,status,line1,line2,line3,line4,calibration1,calibration2,calibration3,calibration4,"
     "over_limit,computed_checksum,received_checksum,note";
 constexpr int kRecordingColumns = 15;
-// Levels shown for a tick; a calibration value is whatever word the unit sent.
+// A measured line's level; a calibration value, and the level of a line over the limit, is whatever word
+// the unit sent.
 constexpr int kMaxRecordedLevel = 4096;
-constexpr int kMaxCalibrationWord = 0xFFFF;
+constexpr int kMaxUnitWord = 0xFFFF;
 
 // How a tick ended.
 enum class TickStatus : std::uint8_t {
     Measured,       // a whole frame, checksum matched
-    OverLimit,      // measured, but some lines above kMaxPlausibleLevel kept their previous value
-    ReceiveError,   // no whole frame: the levels are the previous ones
-    ChecksumError,  // a whole frame whose checksum did not match: the levels are the previous ones
+    OverLimit,      // measured, but some lines above kMaxPlausibleLevel
+    ReceiveError,   // no whole frame: no levels
+    ChecksumError,  // a whole frame whose checksum did not match: no levels
 };
 
 // The status column's word: "measured", "over_limit", "receive_error", "checksum_error".
 const char* tickStatusName(TickStatus status);
+
+// Whether a tick of this status holds the unit's levels; a failed tick has none, its cells are empty.
+constexpr bool holdsLevels(TickStatus status) {
+    return status == TickStatus::Measured || status == TickStatus::OverLimit;
+}
 
 // One tick, small enough that a review window can hold weeks of them.
 struct RecordedTick {
@@ -49,6 +55,7 @@ struct RecordedTick {
     // ChecksumError: the sum over the frame and the sum the unit sent.
     std::uint8_t computedChecksum = 0;
     std::uint8_t receivedChecksum = 0;
+    // The words the unit sent, a line over the limit's too; all 0 where the status holds no levels.
     LineWords levels{};
     LineWords calibration{};
     // Read from a recording: the UTC offset its time was written with, in minutes east. A writer shows
@@ -61,15 +68,15 @@ struct RecordedTick {
 // A review window keeps ticks in a compact form of its own; readers and exports handle them one by one.
 static_assert(sizeof(RecordedTick) <= 40, "ticks are handled by the million");
 
-// What the tick shows after `measurement`, given the levels shown before it: a line over the limit, and
-// every line of a failed tick, keeps its previous value.
-RecordedTick tickFor(const Measurement& measurement, const LineWords& shownBefore);
+// What the unit reported in `measurement`; the time, the sample and the calibration are the caller's.
+RecordedTick tickFor(const Measurement& measurement);
 
 // The test's facts, kept in the first row's note.
 struct TestFacts {
     QString port;
     QString programVersion;
-    // The settings read before the test; none when the test started without reading them.
+    // The settings read before the test, the unit's words as they were; none when the test started
+    // without reading them.
     std::optional<SettingsFile> settings;
 
     bool operator==(const TestFacts& other) const;

@@ -319,12 +319,6 @@ std::optional<RecordedTick> RecordingReader::parseRow() {
         return std::nullopt;
     }
     tick.status = *status;
-    for (int line = 0; line < kLineCount; ++line) {
-        if (!number(Line1 + line, kMaxRecordedLevel, tick.levels[line]) ||
-            !number(Calibration1 + line, kMaxCalibrationWord, tick.calibration[line])) {
-            return std::nullopt;
-        }
-    }
 
     const std::optional<std::uint8_t> mask =
         overLimitMask({m_fields[OverLimitLines].data, m_fields[OverLimitLines].size});
@@ -340,6 +334,28 @@ std::optional<RecordedTick> RecordingReader::parseRow() {
         return std::nullopt;
     }
     tick.overLimitMask = *mask;
+
+    // A failed row's cells are empty, or, in recordings written before, hold the levels the window kept:
+    // no measurement either way. A line over the limit holds the word the unit sent.
+    const auto level = [&](int line) {
+        const int column = Line1 + line;
+        if (!holdsLevels(tick.status)) {
+            std::uint16_t kept = 0;
+            return m_fields[column].size == 0 || number(column, kMaxRecordedLevel, kept);
+        }
+        if (m_fields[column].size == 0) {
+            m_fault = QStringLiteral("%1 is empty; %2 rows hold all four levels")
+                          .arg(columnName(column), tickStatusName(tick.status));
+            return false;
+        }
+        const bool overLimit = (tick.overLimitMask & (1U << line)) != 0;
+        return number(column, overLimit ? kMaxUnitWord : kMaxRecordedLevel, tick.levels[line]);
+    };
+    for (int line = 0; line < kLineCount; ++line) {
+        if (!level(line) || !number(Calibration1 + line, kMaxUnitWord, tick.calibration[line])) {
+            return std::nullopt;
+        }
+    }
 
     const bool hasChecksums = m_fields[ComputedChecksum].size > 0 || m_fields[ReceivedChecksum].size > 0;
     if (tick.status == TickStatus::ChecksumError) {

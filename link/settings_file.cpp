@@ -22,6 +22,19 @@ const QString kBackupKey = QStringLiteral("backup");
 
 // A calibration value is whatever word the unit reported.
 constexpr int kMaxWord = 0xFFFF;
+constexpr int kMaxByte = 0xFF;
+
+struct ValueLimits {
+    int maxWord;
+    int minFrequencyCode;
+    int maxFrequencyCode;
+};
+
+ValueLimits limitsOf(SettingsValues values) {
+    return values == SettingsValues::Editable
+               ? ValueLimits{kMaxSettingValue, kMinFrequencyCode, kMaxFrequencyCode}
+               : ValueLimits{kMaxWord, 0, kMaxByte};
+}
 
 QString linePath(int lineIndex) {
     return QStringLiteral("%1[%2]").arg(kLinesKey).arg(lineIndex);
@@ -106,7 +119,7 @@ bool readHeader(const QJsonObject& root, QString& error) {
     return true;
 }
 
-bool readLines(const QJsonValue& value, UnitSettings& settings, QString& error) {
+bool readLines(const QJsonValue& value, int maxWord, UnitSettings& settings, QString& error) {
     const QJsonArray lines = value.toArray();
     if (!value.isArray()) {
         error = QStringLiteral("\"%1\" must be an array of %2 line objects, not %3")
@@ -138,7 +151,7 @@ bool readLines(const QJsonValue& value, UnitSettings& settings, QString& error) 
         const auto read = [&](SettingsField field, LineWords& words) {
             const std::optional<int> number =
                 wholeNumber(line.value(settingsFieldName(field)), settingsFieldPath(field, index + 1),
-                            kMinSettingValue, kMaxSettingValue, error);
+                            kMinSettingValue, maxWord, error);
             if (number) {
                 words[index] = static_cast<std::uint16_t>(*number);
             }
@@ -254,7 +267,7 @@ QByteArray serializeSettingsFile(const SettingsFile& file) {
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-SettingsFileParse parseSettingsFile(const QByteArray& bytes) {
+SettingsFileParse parseSettingsFile(const QByteArray& bytes, SettingsValues values) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
@@ -279,19 +292,20 @@ SettingsFileParse parseSettingsFile(const QByteArray& bytes) {
                       {kCalibrationKey, kBackupKey}, QString(), error)) {
         return failure(error);
     }
+    const ValueLimits limits = limitsOf(values);
     SettingsFile file;
     UnitSettings& settings = file.settings;
-    if (!readLines(root.value(kLinesKey), settings, error)) {
+    if (!readLines(root.value(kLinesKey), limits.maxWord, settings, error)) {
         return failure(error);
     }
-    const std::optional<int> frequency =
-        wholeNumber(root.value(frequencyKey), frequencyKey, kMinFrequencyCode, kMaxFrequencyCode, error);
+    const std::optional<int> frequency = wholeNumber(root.value(frequencyKey), frequencyKey,
+                                                     limits.minFrequencyCode, limits.maxFrequencyCode, error);
     if (!frequency) {
         return failure(error);
     }
     settings.frequencyCode = static_cast<std::uint8_t>(*frequency);
     const std::optional<int> interval =
-        wholeNumber(root.value(intervalKey), intervalKey, kMinSettingValue, kMaxSettingValue, error);
+        wholeNumber(root.value(intervalKey), intervalKey, kMinSettingValue, limits.maxWord, error);
     if (!interval) {
         return failure(error);
     }

@@ -59,8 +59,16 @@ struct SettingsFileParse {
     QString error;
 };
 
-// Accepts only a complete, known file: every field present, none unknown, every value within what the
-// unit may be given.
-SettingsFileParse parseSettingsFile(const QByteArray& bytes);
+// How far the values of a settings file may go.
+enum class SettingsValues {
+    // What the window's fields can hold: a file to be written to a unit or loaded into the fields.
+    Editable,
+    // Any word the unit may hold: settings kept as they were read (a test recording's note).
+    AsRead,
+};
+
+// Accepts only a complete, known file: every field present, none unknown, every value within `values`.
+SettingsFileParse parseSettingsFile(const QByteArray& bytes,
+                                    SettingsValues values = SettingsValues::Editable);
 
 }  // namespace zorvik

@@ -622,14 +622,15 @@ TEST_F(CliTest, MeasureTableMarksImplausibleLevelsAndSkipsShortFrames) {
                                                 "zorvik-cli: sample 2: line 1 level 4096 is above 4095"}));
 }
 
-// --record writes the window's recording format: every sample with its time and status.
-TEST_F(CliTest, MeasureRecordsEverySampleInTheWindowsFormat) {
+// --record writes the window's recording format: every sample with its time, its status and what the
+// unit reported, a line over the limit with its word from the first sample on, a failed one with no levels.
+TEST_F(CliTest, MeasureRecordsWhatTheUnitReportedForEverySample) {
     unit.setLevels({2000, 2001, 2002, 2003});
     auto badChecksum = encodeMeasurementFrame({2100, 2101, 2102, 2103});
     ++badChecksum[kMeasurementFrameSize - 1];
-    unit.scriptReply(CMD_MEASURE, toBytes(encodeMeasurementFrame({2000, 2001, 2002, 2003})));
+    unit.scriptReply(CMD_MEASURE, toBytes(encodeMeasurementFrame({5000, 2001, 2002, 2003})));
     unit.scriptReply(CMD_MEASURE, toBytes(badChecksum));
-    unit.scriptReply(CMD_MEASURE, toBytes(encodeMeasurementFrame({4096, 2001, 2002, 2003})));
+    unit.scriptReply(CMD_MEASURE, toBytes(encodeMeasurementFrame({2000, 2001, 2002, 2003})));
     const QString path = files.filePath("test.csv");
 
     const CliResult result =
@@ -639,12 +640,22 @@ TEST_F(CliTest, MeasureRecordsEverySampleInTheWindowsFormat) {
     const Recording recording = loadRecordingFile(path);
     EXPECT_TRUE(recording.summary.issues.empty()) << recording.summary.issueTexts().join('\n').toStdString();
     ASSERT_EQ(recording.ticks.size(), 3u);
-    EXPECT_EQ(recording.ticks[0].status, TickStatus::Measured);
-    EXPECT_EQ(recording.ticks[1].status, TickStatus::ChecksumError);
-    EXPECT_EQ(recording.ticks[1].levels, (LineWords{2000, 2001, 2002, 2003})) << "a failed sample repeats";
-    EXPECT_EQ(recording.ticks[2].status, TickStatus::OverLimit);
-    EXPECT_EQ(recording.ticks[2].overLimitMask, 0b0001);
-    EXPECT_EQ(recording.ticks[2].calibration, unit.calibration());
+    const std::vector<TickStatus> statuses{TickStatus::OverLimit, TickStatus::ChecksumError,
+                                           TickStatus::Measured};
+    for (std::size_t i = 0; i < recording.ticks.size(); ++i) {
+        EXPECT_EQ(recording.ticks[i].sample, static_cast<int>(i) + 1);
+        EXPECT_EQ(recording.ticks[i].status, statuses[i]);
+        EXPECT_EQ(recording.ticks[i].calibration, unit.calibration());
+    }
+    EXPECT_EQ(recording.ticks[0].levels, (LineWords{5000, 2001, 2002, 2003}));
+    EXPECT_EQ(recording.ticks[0].overLimitMask, 0b0001);
+    EXPECT_EQ(recording.ticks[2].levels, (LineWords{2000, 2001, 2002, 2003}));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = file.readAll().split('\n');
+    ASSERT_GE(rows.size(), 3);
+    EXPECT_TRUE(rows[2].contains(",2,checksum_error,,,,,"))
+        << "a failed sample has no levels: " << rows[2].toStdString();
     ASSERT_TRUE(recording.summary.facts && recording.summary.facts->settings);
     EXPECT_EQ(recording.summary.facts->settings->settings, unit.settings());
     EXPECT_EQ(recording.summary.facts->port, unit.portName());

@@ -314,8 +314,8 @@ TEST_F(FormFilesTest, ExportsAChartsWholeHistoryAfterAClear) {
     const Recording first = loadRecordingFile(chosen());
     EXPECT_TRUE(first.summary.issues.empty()) << first.summary.issueTexts().join('\n').toStdString();
     ASSERT_EQ(first.ticks.size(), 2u);
-    EXPECT_EQ(first.ticks[0].sample, 3);
-    EXPECT_EQ(first.ticks[1].sample, 4);
+    EXPECT_EQ(first.ticks[0].sample, 4);
+    EXPECT_EQ(first.ticks[1].sample, 5);
     for (const RecordedTick& tick : first.ticks) {
         EXPECT_EQ(tick.status, TickStatus::Measured);
         EXPECT_EQ(tick.levels, (LineWords{1500, 1600, 1700, 1800}));

@@ -4,14 +4,17 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 
 #include "form_fixture.h"
 #include "log_texts.h"
 #include "protocol.h"
 #include "recording_reader.h"
+#include "review_window.h"
 #include "trend_chart.h"
 
 using namespace zorvik;
@@ -36,12 +39,14 @@ protected:
         options.ports = [this] { return QStringList{unit.portName()}; };
         options.recordingsFolder = recordings;
         options.backupsFolder = m_dir.filePath("backups");
+        options.chooseFile = [this](QWidget*, FileChoice) { return exportPath(); };
         form = std::make_unique<TForm1>(options);
         control<QCheckBox>("CheckBox1")->setChecked(true);
     }
 
     QStringList recordings() const { return QDir(folder()).entryList({"*.csv"}, QDir::Files, QDir::Name); }
     QString folder() const { return m_dir.filePath("recordings"); }
+    QString exportPath() const { return m_dir.filePath("export.csv"); }
     LineWords shown() {
         LineWords levels{};
         const char* fields[] = {"SpinEdit19", "SpinEdit20", "SpinEdit21", "SpinEdit22"};
@@ -55,44 +60,93 @@ protected:
     QTemporaryDir m_dir;
 };
 
-// The unit's faults go into the recording with what they were, while the window repeats the last values.
-TEST_F(FormRecordingTest, EachTickIsRecordedWithItsStatusAsTheWindowShowsIt) {
+// The CSV cells of each row after the header, split at the commas (the note is not looked at).
+std::vector<QStringList> rowCells(const QString& path) {
+    QFile file(path);
+    std::vector<QStringList> rows;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return rows;
+    }
+    file.readLine();
+    while (!file.atEnd()) {
+        rows.push_back(QString::fromUtf8(file.readLine()).split(','));
+    }
+    return rows;
+}
+
+// The recording holds what the unit reported, from the first tick on, while the window repeats its last
+// good values (zeros before the first good tick).
+TEST_F(FormRecordingTest, EachTickRecordsWhatTheUnitReportedWhileTheWindowShowsItsLastGoodValues) {
     unit.setLevels({1000, 1100, 1200, 1300});
     start(folder());
-    form->Timer3Timer();
-    unit.scriptReply(CMD_MEASURE, frameBytes({1010, 1110, 1210, 1310}, 1));
-    form->Timer3Timer();
-    unit.scriptReply(CMD_MEASURE, QByteArray());
-    form->Timer3Timer();
-    unit.scriptReply(CMD_MEASURE, frameBytes({1001, 4096, 1201, 1301}));
-    form->Timer3Timer();
-    EXPECT_EQ(shown(), (LineWords{1001, 1100, 1201, 1301}));
+    struct Case {
+        const char* name;
+        QByteArray reply;
+        TickStatus status;
+        QStringList cells;
+        std::uint8_t overLimitMask;
+        LineWords shown;
+    };
+    const QStringList noLevels{"", "", "", ""};
+    const std::vector<Case> cases{
+        {"over the limit first",
+         frameBytes({5000, 1100, 1200, 1300}),
+         TickStatus::OverLimit,
+         {"5000", "1100", "1200", "1300"},
+         0b0001,
+         {0, 1100, 1200, 1300}},
+        {"checksum error",
+         frameBytes({1010, 1110, 1210, 1310}, 1),
+         TickStatus::ChecksumError,
+         noLevels,
+         0,
+         {0, 1100, 1200, 1300}},
+        {"receive error", QByteArray(), TickStatus::ReceiveError, noLevels, 0, {0, 1100, 1200, 1300}},
+        {"line 2 over the limit",
+         frameBytes({1001, 4096, 1201, 1301}),
+         TickStatus::OverLimit,
+         {"1001", "4096", "1201", "1301"},
+         0b0010,
+         {1001, 1100, 1201, 1301}},
+        {"measured",
+         frameBytes({1002, 1102, 1202, 1302}),
+         TickStatus::Measured,
+         {"1002", "1102", "1202", "1302"},
+         0,
+         {1002, 1102, 1202, 1302}},
+    };
+    const TrendSeries& line2 = control<TrendChart>("Chart2")->measuredSeries();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        unit.scriptReply(CMD_MEASURE, cases[i].reply);
+        form->Timer3Timer();
+        EXPECT_EQ(shown(), cases[i].shown) << cases[i].name;
+        EXPECT_EQ(line2.y(static_cast<int>(i)), cases[i].shown[1]) << cases[i].name;
+    }
     control<QCheckBox>("CheckBox1")->setChecked(false);
     form->Timer3Timer();
 
     ASSERT_EQ(recordings().size(), 1);
-    const Recording recording = loadRecordingFile(QDir(folder()).filePath(recordings()[0]));
+    const QString path = QDir(folder()).filePath(recordings()[0]);
+    const std::vector<QStringList> rows = rowCells(path);
+    const Recording recording = loadRecordingFile(path);
     EXPECT_TRUE(recording.summary.issues.empty()) << recording.summary.issueTexts().join('\n').toStdString();
-    ASSERT_EQ(recording.ticks.size(), 4u);
-    const std::vector<TickStatus> statuses{TickStatus::Measured, TickStatus::ChecksumError,
-                                           TickStatus::ReceiveError, TickStatus::OverLimit};
-    const std::vector<LineWords> levels{{1000, 1100, 1200, 1300},
-                                        {1000, 1100, 1200, 1300},
-                                        {1000, 1100, 1200, 1300},
-                                        {1001, 1100, 1201, 1301}};
-    const TrendSeries& line2 = control<TrendChart>("Chart2")->measuredSeries();
-    for (std::size_t i = 0; i < recording.ticks.size(); ++i) {
-        SCOPED_TRACE(i);
+    ASSERT_EQ(rows.size(), cases.size());
+    ASSERT_EQ(recording.ticks.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
         const RecordedTick& tick = recording.ticks[i];
-        EXPECT_EQ(tick.sample, static_cast<int>(i));
-        EXPECT_EQ(tick.status, statuses[i]);
-        EXPECT_EQ(tick.levels, levels[i]);
-        EXPECT_EQ(line2.y(static_cast<int>(i)), tick.levels[1]) << "the chart shows what was recorded";
+        EXPECT_EQ(rows[i].mid(3, kLineCount), c.cells) << c.name;
+        EXPECT_EQ(tick.status, c.status) << c.name;
+        EXPECT_EQ(tick.overLimitMask, c.overLimitMask) << c.name;
+        if (holdsLevels(c.status)) {
+            for (int line = 0; line < kLineCount; ++line) {
+                EXPECT_EQ(QString::number(tick.levels[line]), c.cells[line]) << c.name;
+            }
+        }
     }
     const std::uint8_t sent = static_cast<std::uint8_t>(frameBytes({1010, 1110, 1210, 1310}).back());
     EXPECT_EQ(recording.ticks[1].computedChecksum, sent);
     EXPECT_EQ(recording.ticks[1].receivedChecksum, static_cast<std::uint8_t>(sent + 1));
-    EXPECT_EQ(recording.ticks[3].overLimitMask, 0b0010);
     ASSERT_TRUE(recording.summary.facts);
     EXPECT_EQ(recording.summary.facts->port, unit.portName());
     ASSERT_TRUE(recording.summary.facts->settings);
@@ -100,8 +154,69 @@ TEST_F(FormRecordingTest, EachTickIsRecordedWithItsStatusAsTheWindowShowsIt) {
     EXPECT_TRUE(recordingErrors().isEmpty()) << "a recording that works says nothing";
 
     click("Button9");
-    EXPECT_EQ(loadRecordingFile(QDir(folder()).filePath(recordings()[0])).ticks.size(), 4u)
+    EXPECT_EQ(loadRecordingFile(path).ticks.size(), cases.size())
         << "clearing a chart never clears the recording";
+}
+
+// Each test numbers its samples from 1; the charts' points go on counting across the tests, and a chart's
+// export still finds the tick behind each point.
+TEST_F(FormRecordingTest, EachTestNumbersItsSamplesFromOne) {
+    start(folder());
+    for (const int ticks : {3, 2}) {
+        control<QCheckBox>("CheckBox1")->setChecked(true);
+        for (int tick = 0; tick < ticks; ++tick) {
+            form->Timer3Timer();
+        }
+        control<QCheckBox>("CheckBox1")->setChecked(false);
+        form->Timer3Timer();
+    }
+    std::vector<std::vector<int>> recorded;
+    for (const QString& name : recordings()) {
+        std::vector<int> samples;
+        for (const RecordedTick& tick : loadRecordingFile(QDir(folder()).filePath(name)).ticks) {
+            samples.push_back(tick.sample);
+        }
+        recorded.push_back(samples);
+    }
+    // Two tests started within a second are told apart by a suffix, which may sort either way.
+    std::sort(recorded.begin(), recorded.end());
+    EXPECT_EQ(recorded, (std::vector<std::vector<int>>{{1, 2}, {1, 2, 3}}));
+
+    const TrendSeries& line1 = control<TrendChart>("Chart1")->measuredSeries();
+    ASSERT_EQ(line1.count(), 5);
+    for (int i = 0; i < line1.count(); ++i) {
+        EXPECT_EQ(line1.label(i), i) << "the charts count on across tests";
+    }
+    emit control<TrendChart>("Chart1")->saveCsvRequested();
+    std::vector<int> exported;
+    for (const RecordedTick& tick : loadRecordingFile(exportPath()).ticks) {
+        exported.push_back(tick.sample);
+    }
+    EXPECT_EQ(exported, (std::vector<int>{1, 2, 3, 1, 2}));
+}
+
+// A unit may hold values the window cannot edit; the recording's note keeps them as read, and its reader
+// takes them.
+TEST_F(FormRecordingTest, TheNoteKeepsSettingsTheWindowCannotEdit) {
+    UnitSettings held = unit.settings();
+    held.range[1] = 5000;
+    held.frequencyCode = 150;
+    held.intervalMinutes = 65535;
+    unit.setSettings(held);
+    start(folder());
+    form->Timer3Timer();
+    control<QCheckBox>("CheckBox1")->setChecked(false);
+    form->Timer3Timer();
+
+    ASSERT_EQ(recordings().size(), 1);
+    const QString path = QDir(folder()).filePath(recordings()[0]);
+    const Recording recording = loadRecordingFile(path);
+    EXPECT_TRUE(recording.summary.issues.empty()) << recording.summary.issueTexts().join('\n').toStdString();
+    ASSERT_TRUE(recording.summary.facts && recording.summary.facts->settings);
+    EXPECT_EQ(recording.summary.facts->settings->settings, held);
+    const ReviewWindow::Opened review = ReviewWindow::open(path);
+    ASSERT_TRUE(review.window) << review.error.toStdString();
+    EXPECT_TRUE(review.window->issuesLabel()->isHidden());
 }
 
 // A recording that cannot be written is said once per test; the test itself goes on as before.
@@ -246,8 +361,9 @@ TEST_F(FormRecordingTest, EveryTickShownBeforeAKillIsInTheRecording) {
     for (const QByteArray& line : lines) {
         const QList<QByteArray> cells = line.split(' ');
         const int sample = cells[0].toInt();
-        ASSERT_LT(sample, static_cast<int>(recording.ticks.size())) << line.toStdString();
-        const RecordedTick& tick = recording.ticks[static_cast<std::size_t>(sample)];
+        ASSERT_GE(sample, 1) << line.toStdString();
+        ASSERT_LE(sample, static_cast<int>(recording.ticks.size())) << line.toStdString();
+        const RecordedTick& tick = recording.ticks[static_cast<std::size_t>(sample - 1)];
         EXPECT_EQ(tick.sample, sample);
         for (int lineIndex = 0; lineIndex < kLineCount; ++lineIndex) {
             EXPECT_EQ(tick.levels[lineIndex], cells[lineIndex + 1].toInt()) << line.toStdString();

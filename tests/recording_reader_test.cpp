@@ -64,7 +64,22 @@ TEST(RecordingReader, ReportsEachBadRowByItsLineAndKeepsTheGoodOnes) {
         {"text in the sample", row3("1x,measured,1,2,3,4,5,6,7,8,,,,"),
          "line 3: sample \"1x\" is not a number"},
         {"text in a level", row3("1,measured,1,2,abc,4,5,6,7,8,,,,"), "line3 \"abc\" is not a number"},
-        {"an empty level", row3("1,measured,,2,3,4,5,6,7,8,,,,"), "line1 \"\" is not a number"},
+        {"an empty level", row3("1,measured,,2,3,4,5,6,7,8,,,,"),
+         "line1 is empty; measured rows hold all four levels"},
+        {"an empty level over the limit", row3("1,over_limit,1,,3,4,5,6,7,8,2,,,"),
+         "line2 is empty; over_limit rows hold all four levels"},
+        {"the unit's word on a line over the limit", row3("1,over_limit,1,65535,3,4,5,6,7,8,2,,,"), nullptr,
+         true},
+        {"a word past 16 bits over the limit", row3("1,over_limit,1,65536,3,4,5,6,7,8,2,,,"),
+         "line2 is 65536, outside 0..65535"},
+        {"a word above 4096 on a line within the limit", row3("1,over_limit,5000,2,3,4,5,6,7,8,2,,,"),
+         "line1 is 5000, outside 0..4096"},
+        {"a receive error without levels", row3("1,receive_error,,,,,5,6,7,8,,,,"), nullptr, true},
+        {"a checksum error without levels", row3("1,checksum_error,,,,,5,6,7,8,,12,34,"), nullptr, true},
+        {"a receive error with the levels an older window kept", row3("1,receive_error,1,2,3,4,5,6,7,8,,,,"),
+         nullptr, true},
+        {"a receive error with text in a level", row3("1,receive_error,1,abc,3,4,5,6,7,8,,,,"),
+         "line2 \"abc\" is not a number"},
         {"a negative level", row3("1,measured,-1,2,3,4,5,6,7,8,,,,"), "line1 \"-1\" is not a number"},
         {"a level above 4096", row3("1,measured,1,2,3,4097,5,6,7,8,,,,"), "line4 is 4097, outside 0..4096"},
         {"a calibration word above 65535", row3("1,measured,1,2,3,4,5,65536,7,8,,,,"),
@@ -205,6 +220,20 @@ TEST(RecordingReader, ReadsTheFactsOfTheFirstRow) {
     EXPECT_EQ(last.status, TickStatus::Measured);
     EXPECT_EQ(last.levels, (LineWords{4096, 0, 300, 400}));
     EXPECT_EQ(last.calibration, (LineWords{65535, 0, 1200, 1300}));
+}
+
+// A failed row holds no levels, whether its cells are empty or hold what an older window kept showing.
+TEST(RecordingReader, AFailedRowHoldsNoLevels) {
+    for (const char* failed :
+         {"1,receive_error,,,,,5,6,7,8,,,,", "1,receive_error,1,2,3,4,5,6,7,8,,,,",
+          "1,checksum_error,,,,,5,6,7,8,,12,34,", "1,checksum_error,1,2,3,,5,6,7,8,,12,34,"}) {
+        const Recording recording = loadBytes(kHeader + kFirstRow + row3(failed) + kLastRow);
+        EXPECT_TRUE(recording.summary.issues.empty())
+            << failed << ": " << recording.summary.issueTexts().join(" | ").toStdString();
+        ASSERT_EQ(recording.ticks.size(), 3u) << failed;
+        EXPECT_EQ(recording.ticks[1].levels, LineWords{}) << failed;
+        EXPECT_EQ(recording.ticks[1].calibration, (LineWords{5, 6, 7, 8})) << failed;
+    }
 }
 
 // The same bytes read from a file (mapped), from a device in blocks, and fed in pieces of any size.

@@ -28,8 +28,8 @@ constexpr char kZone[] = "UTC-3";
 constexpr std::int64_t kStartMs = 1'797'281'996'000;
 constexpr std::int64_t kTickMs = 1000;
 
-// One tick of each status around local midnight; line 2 is over the limit at tick 4, and line 1's
-// calibration changes at tick 5.
+// One tick of each status around local midnight; line 2 is over the limit at tick 4 (the unit sent 5000),
+// and line 1's calibration changes at tick 5.
 std::vector<RecordedTick> everyStatus() {
     std::vector<RecordedTick> ticks(8);
     for (int i = 0; i < 8; ++i) {
@@ -41,14 +41,14 @@ std::vector<RecordedTick> everyStatus() {
         tick.calibration = {static_cast<std::uint16_t>(i < 5 ? 1900 : 1950), 1985, 2040, 1970};
     }
     ticks[2].status = TickStatus::ReceiveError;
-    ticks[2].levels = ticks[1].levels;
+    ticks[2].levels = {};
     ticks[3].status = TickStatus::ChecksumError;
-    ticks[3].levels = ticks[1].levels;
+    ticks[3].levels = {};
     ticks[3].computedChecksum = 0x12;
     ticks[3].receivedChecksum = 0x13;
     ticks[4].status = TickStatus::OverLimit;
     ticks[4].overLimitMask = 0b0010;
-    ticks[4].levels[1] = ticks[1].levels[1];
+    ticks[4].levels[1] = 5000;
     return ticks;
 }
 
@@ -173,6 +173,43 @@ TEST_F(ReviewWindowTest, TicksWithoutAMeasurementAreGapsWithMarks) {
     EXPECT_EQ(calibration->data()->at(1)->value, 1950);
 }
 
+// A failed row holds no levels: its cells are empty, or, in recordings written before, hold the levels the
+// window kept then, which are no measurement either.
+TEST_F(ReviewWindowTest, FailedRowsDrawNoLevelWhateverTheirCellsHold) {
+    struct Case {
+        const char* name;
+        QByteArray levels;
+    };
+    const Case cases[] = {
+        {"empty cells", ",,,"},
+        {"levels kept by an older window", "1001,2001,3000,4000"},
+    };
+    QFile written(write(QStringLiteral("written.csv"), everyStatus()));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = written.readAll().split('\n');
+    for (const Case& c : cases) {
+        QList<QByteArray> edited = lines;
+        // Lines 4 and 5 of the file: ticks 2 and 3, a receive error and a checksum error.
+        for (const int failed : {3, 4}) {
+            QList<QByteArray> cells = edited[failed].split(',');
+            cells.erase(cells.begin() + 3, cells.begin() + 3 + kLineCount);
+            cells.insert(3, c.levels);
+            edited[failed] = cells.join(',');
+        }
+        const auto window = show(writeBytes(QStringLiteral("failed-rows.csv"), edited.join('\n')));
+        ASSERT_TRUE(window) << c.name;
+        EXPECT_EQ(window->ticks().count(), 8) << c.name;
+        EXPECT_TRUE(window->issuesLabel()->isHidden())
+            << c.name << ": " << window->issuesLabel()->text().toStdString();
+        for (int line = 0; line < kLineCount; ++line) {
+            const TrendSeries& levels = window->chart(line)->measuredSeries();
+            EXPECT_TRUE(std::isnan(levels.y(2)) && std::isnan(levels.y(3)))
+                << c.name << ", line " << line + 1;
+            EXPECT_EQ(levels.y(1), everyStatus()[1].levels[line]) << c.name << ", line " << line + 1;
+        }
+    }
+}
+
 TEST_F(ReviewWindowTest, TheReadoutNamesTimeLevelCalibrationAndStatus) {
     const auto window = show(write(QStringLiteral("every-status.csv"), everyStatus()));
     ASSERT_TRUE(window);
@@ -186,7 +223,7 @@ TEST_F(ReviewWindowTest, TheReadoutNamesTimeLevelCalibrationAndStatus) {
         {0, 2, "Линия1: 14.12.2026 23:59:58.000 +03:00, уровень —, калибровка 1900, ошибка приёма"},
         {2, 3,
          "Линия3: 14.12.2026 23:59:59.000 +03:00, уровень —, калибровка 2040, ошибка контрольной суммы"},
-        {1, 4, "Линия2: 15.12.2026 00:00:00.000 +03:00, уровень —, калибровка 1985, выше предела"},
+        {1, 4, "Линия2: 15.12.2026 00:00:00.000 +03:00, уровень — (в блоке 5000), калибровка 1985, выше предела"},
         {0, 4, "Линия1: 15.12.2026 00:00:00.000 +03:00, уровень 1004, калибровка 1900, измерено"},
         {0, 5, "Линия1: 15.12.2026 00:00:01.000 +03:00, уровень 1005, калибровка 1950, измерено"},
     };
@@ -336,9 +373,9 @@ TEST_F(ReviewWindowTest, BadRowsAreCountedUnderTheCharts) {
     QFile good(write(QStringLiteral("good.csv"), everyStatus()));
     ASSERT_TRUE(good.open(QIODevice::ReadOnly));
     QList<QByteArray> lines = good.readAll().split('\n');
-    // Line 4 (tick 2) gets a level out of range, line 7 (tick 5) loses a column, and a row is cut short.
-    // A note outside the first row (line 5) is reported but costs no row.
-    lines[3].replace(",1001,", ",5000,");
+    // Line 4 (tick 2, a receive error) gets a level out of range, line 7 (tick 5) loses a column, and a
+    // row is cut short. A note outside the first row (line 5) is reported but costs no row.
+    lines[3].replace("receive_error,,", "receive_error,5000,");
     ASSERT_TRUE(lines[4].endsWith(','));
     lines[4].append("stray note");
     lines[6] = lines[6].left(lines[6].lastIndexOf(','));

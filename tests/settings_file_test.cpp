@@ -228,6 +228,49 @@ TEST(SettingsFile, RejectsAnythingButACompleteKnownFile) {
     }
 }
 
+// Settings kept as read take any word the unit may hold; a file for the fields keeps refusing them.
+TEST(SettingsFile, TakesTheUnitsWordsOnlyWhenReadAsTheyWere) {
+    struct Case {
+        const char* name;
+        Edit edit;
+        // The error when the values must be editable, and when they are as read (empty: accepted).
+        QString editable;
+        QString asRead;
+    };
+    const std::vector<Case> cases{
+        {"range 5000", setLineField(1, "range", 5000), "\"lines[1].range\" is 5000, outside 0..4096", ""},
+        {"a word 65535", setLineField(3, "shortCircuit", 65535),
+         "\"lines[3].shortCircuit\" is 65535, outside 0..4096", ""},
+        {"past a word", setLineField(0, "errorDuration", 65536),
+         "\"lines[0].errorDuration\" is 65536, outside 0..4096",
+         "\"lines[0].errorDuration\" is 65536, outside 0..65535"},
+        {"interval 65535", setTop("intervalMinutes", 65535), "\"intervalMinutes\" is 65535, outside 0..4096",
+         ""},
+        {"frequency 0", setTop("frequencyCode", 0), "\"frequencyCode\" is 0, outside 2..100", ""},
+        {"frequency 150", setTop("frequencyCode", 150), "\"frequencyCode\" is 150, outside 2..100", ""},
+        {"frequency 255", setTop("frequencyCode", 255), "\"frequencyCode\" is 255, outside 2..100", ""},
+        {"past a byte", setTop("frequencyCode", 256), "\"frequencyCode\" is 256, outside 2..100",
+         "\"frequencyCode\" is 256, outside 0..255"},
+        {"negative", setLineField(2, "range", -1), "\"lines[2].range\" is -1, outside 0..4096",
+         "\"lines[2].range\" is -1, outside 0..65535"},
+    };
+    for (const Case& c : cases) {
+        QJsonObject root = validRoot();
+        c.edit(root);
+        const SettingsFileParse editable = parseSettingsFile(toBytes(root));
+        EXPECT_FALSE(editable.file) << c.name;
+        EXPECT_EQ(editable.error, c.editable) << c.name;
+        const SettingsFileParse asRead = parseSettingsFile(toBytes(root), SettingsValues::AsRead);
+        EXPECT_EQ(asRead.file.has_value(), c.asRead.isEmpty()) << c.name;
+        EXPECT_EQ(asRead.error, c.asRead) << c.name;
+        if (asRead.file) {
+            EXPECT_EQ(settingsJson(asRead.file->settings).value("lines"), root.value("lines")) << c.name;
+            EXPECT_EQ(asRead.file->settings.frequencyCode, root.value("frequencyCode").toInt()) << c.name;
+            EXPECT_EQ(asRead.file->settings.intervalMinutes, root.value("intervalMinutes").toInt()) << c.name;
+        }
+    }
+}
+
 // A valid file with `extra` spliced in right after the opening brace of the object that `marker` opens.
 QByteArray spliced(const QByteArray& marker, const QByteArray& extra) {
     QByteArray bytes = toBytes(validRoot());

@@ -27,19 +27,23 @@ using namespace zorvik::recording_samples;
 
 namespace {
 
-// One tick of every status, 5 s apart.
+// One tick of every status, 5 s apart: lines 1 and 3 over the limit with the words the unit sent, and
+// the failed ticks without levels.
 std::vector<RecordedTick> everyStatus() {
     std::vector<RecordedTick> ticks(4);
     for (int i = 0; i < 4; ++i) {
         ticks[i].timeMs = kStartMs + 5000 * i + i;
-        ticks[i].sample = i;
+        ticks[i].sample = i + 1;
         ticks[i].levels = {static_cast<std::uint16_t>(100 + i), 4096, 0, 4095};
         ticks[i].calibration = {2010, 65535, 0, 1970};
     }
     ticks[1].status = TickStatus::OverLimit;
     ticks[1].overLimitMask = 0b0101;
+    ticks[1].levels = {5000, 4096, 65535, 4095};
     ticks[2].status = TickStatus::ReceiveError;
+    ticks[2].levels = {};
     ticks[3].status = TickStatus::ChecksumError;
+    ticks[3].levels = {};
     ticks[3].computedChecksum = 12;
     ticks[3].receivedChecksum = 255;
     return ticks;
@@ -79,10 +83,10 @@ TEST(RecordingFormat, WritesTimesWithMillisecondsAndTheirOffset) {
 TEST(RecordingFormat, WritesEachStatusWithItsOwnFields) {
     const std::vector<RecordedTick> ticks = everyStatus();
     const std::vector<std::string> afterTime{
-        ",0,measured,100,4096,0,4095,2010,65535,0,1970,,,,\n",
-        ",1,over_limit,101,4096,0,4095,2010,65535,0,1970,1 3,,,\n",
-        ",2,receive_error,102,4096,0,4095,2010,65535,0,1970,,,,\n",
-        ",3,checksum_error,103,4096,0,4095,2010,65535,0,1970,,12,255,\n",
+        ",1,measured,100,4096,0,4095,2010,65535,0,1970,,,,\n",
+        ",2,over_limit,5000,4096,65535,4095,2010,65535,0,1970,1 3,,,\n",
+        ",3,receive_error,,,,,2010,65535,0,1970,,,,\n",
+        ",4,checksum_error,,,,,2010,65535,0,1970,,12,255,\n",
     };
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         const std::string row = formatRecordingRow(ticks[i]);
@@ -97,13 +101,14 @@ TEST(RecordingFormat, WritesEachStatusWithItsOwnFields) {
                   R"("{""port"":""COM\""3, or so"",""programVersion"":""1.0.0"",""settings"":null}")" + "\n");
 }
 
-TEST(RecordingFormat, ShowsWhatEachMeasurementLeavesOnTheLines) {
-    const LineWords before{10, 20, 30, 40};
+// A tick records what the unit reported: every word of a measured frame, those over the limit marked, and
+// no levels for a failed one.
+TEST(RecordingFormat, RecordsWhatEachMeasurementReported) {
     Measurement measured;
     measured.outcome = Measurement::Outcome::Measured;
     measured.levels = {1, 2, 3, 4};
     Measurement over = measured;
-    over.levels = {5000, 2, 4096, 4};
+    over.levels = {5000, 2, 65535, 4};
     over.overLimit = {true, false, true, false};
     Measurement lost;
     lost.levels = {1, 2, 3, 4};
@@ -122,12 +127,12 @@ TEST(RecordingFormat, ShowsWhatEachMeasurementLeavesOnTheLines) {
     };
     const std::vector<Case> cases{
         {measured, TickStatus::Measured, {1, 2, 3, 4}, 0, 0, 0},
-        {over, TickStatus::OverLimit, {10, 2, 30, 4}, 0b0101, 0, 0},
-        {lost, TickStatus::ReceiveError, before, 0, 0, 0},
-        {badSum, TickStatus::ChecksumError, before, 0, 7, 9},
+        {over, TickStatus::OverLimit, {5000, 2, 65535, 4}, 0b0101, 0, 0},
+        {lost, TickStatus::ReceiveError, {}, 0, 0, 0},
+        {badSum, TickStatus::ChecksumError, {}, 0, 7, 9},
     };
     for (const Case& c : cases) {
-        const RecordedTick tick = tickFor(c.measurement, before);
+        const RecordedTick tick = tickFor(c.measurement);
         EXPECT_EQ(tick.status, c.status) << tickStatusName(c.status);
         EXPECT_EQ(tick.levels, c.levels) << tickStatusName(c.status);
         EXPECT_EQ(tick.overLimitMask, c.mask) << tickStatusName(c.status);
@@ -463,8 +468,8 @@ TEST(TestRecorder, OpensInPythonsCsvModuleAsItIs) {
     for (int i = 0; i < rows.size(); ++i) {
         const QJsonObject row = rows[i].toObject();
         EXPECT_EQ(row["status"].toString(), statuses[i]);
-        EXPECT_EQ(row["sample"].toString(), QString::number(i));
-        EXPECT_EQ(row["line2"].toString(), "4096");
+        EXPECT_EQ(row["sample"].toString(), QString::number(i + 1));
+        EXPECT_EQ(row["line2"].toString(), i < 2 ? "4096" : "");
         EXPECT_EQ(row["calibration2"].toString(), "65535");
         EXPECT_EQ(row["over_limit"].toString(), i == 1 ? "1 3" : "");
         EXPECT_EQ(row["computed_checksum"].toString(), i == 3 ? "12" : "");

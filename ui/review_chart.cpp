@@ -66,7 +66,10 @@ QString ReviewChart::readoutAt(double key) const {
     const TickStatus status = m_ticks.status(i);
     // Over the limit is about this line only: its other lines were measured.
     const TickStatus shown = status == TickStatus::OverLimit && measured ? TickStatus::Measured : status;
-    const QString level = measured ? QString::number(measuredSeries().y(i)) : QStringLiteral("—");
+    QString level = measured ? QString::number(measuredSeries().y(i)) : QStringLiteral("—");
+    if (const std::optional<int> word = m_ticks.overLimitWord(i, m_line)) {
+        level += QStringLiteral(" (в блоке %1)").arg(*word);
+    }
     return QStringLiteral("%1: %2, уровень %3, калибровка %4, %5")
         .arg(title(), recordedTimeText(m_ticks, i), level)
         .arg(m_ticks.calibration(i, m_line))

@@ -65,6 +65,9 @@ void ReviewTicks::add(const RecordedTick& tick) {
     m_flags.push_back(flagsOf(tick));
     for (int line = 0; line < kLineCount; ++line) {
         addStep(m_steps[line], index, tick.calibration[line]);
+        if (tick.status == TickStatus::OverLimit && (tick.overLimitMask & (1U << line))) {
+            m_overLimitWords.push_back({index, line, tick.levels[line]});
+        }
     }
     addStep(m_utcOffsets, index, tick.utcOffsetMinutes);
 }
@@ -83,6 +86,7 @@ void ReviewTicks::squeeze() {
     }
     m_utcOffsets.shrink_to_fit();
     m_shifts.shrink_to_fit();
+    m_overLimitWords.shrink_to_fit();
 }
 
 std::int64_t ReviewTicks::timeMs(int i) const {
@@ -110,6 +114,17 @@ int ReviewTicks::calibration(int i, int line) const {
 
 std::size_t ReviewTicks::calibrationStep(int i, int line) const {
     return stepsUpTo(m_steps[line], i) - 1;
+}
+
+std::optional<int> ReviewTicks::overLimitWord(int i, int line) const {
+    const auto at = std::lower_bound(m_overLimitWords.begin(), m_overLimitWords.end(), std::pair(i, line),
+                                     [](const OverLimitWord& word, const std::pair<int, int>& key) {
+                                         return std::pair(word.index, word.line) < key;
+                                     });
+    if (at == m_overLimitWords.end() || at->index != i || at->line != line) {
+        return std::nullopt;
+    }
+    return at->word;
 }
 
 double ReviewTicks::keyAt(double index) const {
@@ -156,5 +171,6 @@ std::size_t ReviewTicks::memoryBytes() const {
     for (const std::vector<Step>& steps : m_steps) {
         bytes += steps.capacity() * sizeof(Step);
     }
-    return bytes + m_utcOffsets.capacity() * sizeof(Step) + m_shifts.capacity() * sizeof(Shift);
+    return bytes + m_utcOffsets.capacity() * sizeof(Step) + m_shifts.capacity() * sizeof(Shift) +
+           m_overLimitWords.capacity() * sizeof(OverLimitWord);
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "recording_format.h"
@@ -47,6 +48,8 @@ public:
     const std::vector<Step>& calibrationSteps(int line) const { return m_steps[line]; }
     // The line's step in force at tick i.
     std::size_t calibrationStep(int i, int line) const;
+    // The word the unit sent for the line at tick i, where it was over the limit.
+    std::optional<int> overLimitWord(int i, int line) const;
 
     // The X key of a point number (seconds since the epoch on the time axis, fractions between ticks
     // interpolated) and back: before the first tick -1, after the last count().
@@ -72,4 +75,11 @@ private:
     // The last tick's recorded time, and how far it sits on the axis after the tick before it.
     std::int64_t m_lastTimeMs = 0;
     std::int64_t m_lastIntervalMs = 0;
+    struct OverLimitWord {
+        int index = 0;
+        int line = 0;
+        int word = 0;
+    };
+    // Rare, kept in tick order: a line over the limit is no level on the chart.
+    std::vector<OverLimitWord> m_overLimitWords;
 };

@@ -101,7 +101,8 @@ private:
     void openRecording();
 
     using LineValues = std::array<int, zorvik::kLineCount>;
-    zorvik::RecordedTick judgeMeasurement(const zorvik::Measurement& measurement);
+    LineValues judgeMeasurement(const zorvik::Measurement& measurement);
+    zorvik::RecordedTick recordedTick(const zorvik::Measurement& measurement) const;
     zorvik::TestFacts testFacts() const;
     void recordTick(const zorvik::RecordedTick& tick);
     void endRecording();
@@ -125,6 +126,8 @@ private:
     zorvik::UnitClient m_unit;
     LineValues LastGood{};
     std::int32_t SampleCounter = 0;
+    // Ticks of the running test so far: the recorded sample number, 1 for the test's first tick.
+    std::int32_t m_testTicks = 0;
     std::uint32_t PeakLevel = 0;
     // "Запись" may only send values that came from the unit, never the blanked fields.
     bool m_settingsLoaded = false;
@@ -138,6 +141,7 @@ private:
     std::optional<PendingWrite> m_pendingWrite;
     // The running test's recording, from its first tick to the tick that ends it.
     std::unique_ptr<zorvik::TestRecorder> m_recorder;
-    // Every tick since the program started, by sample number, for exporting a chart's history.
+    // Every tick since the program started, by SampleCounter (a chart point's label), for exporting a
+    // chart's history.
     std::vector<zorvik::RecordedTick> m_ticks;
 };

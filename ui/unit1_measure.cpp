@@ -1,6 +1,5 @@
 #include <QDateTime>
 #include <QTimer>
-#include <algorithm>
 
 #include "log_texts.h"
 #include "trend_series.h"
@@ -13,6 +12,7 @@ void TForm1::Timer3Timer() {
     const std::initializer_list<QPushButton*> lockedDuringTest{Button5, Button8, Button7, Button2};
     if (!CheckBox1->isChecked()) {
         endRecording();
+        m_testTicks = 0;
         for (QPushButton* button : lockedDuringTest) {
             button->setEnabled(true);
         }
@@ -23,19 +23,20 @@ void TForm1::Timer3Timer() {
     for (QPushButton* button : lockedDuringTest) {
         button->setEnabled(false);
     }
-    const RecordedTick tick = judgeMeasurement(m_unit.measure());
-    LineValues values{};
-    std::copy(tick.levels.begin(), tick.levels.end(), values.begin());
+    const Measurement measurement = m_unit.measure();
+    const LineValues values = judgeMeasurement(measurement);
     showMeasurement(values);
-    recordTick(tick);
+    ++m_testTicks;
+    recordTick(recordedTick(measurement));
     ++SampleCounter;
     LastGood = values;
     m_unit.finishMeasurement();
 }
 
 // What the tick shows: the levels of a frame that passed its checks, the last good ones where it did
-// not. Faults the operator must know of are logged.
-RecordedTick TForm1::judgeMeasurement(const Measurement& measurement) {
+// not (every line of a failed tick, a line over the limit). Faults the operator must know of are logged.
+TForm1::LineValues TForm1::judgeMeasurement(const Measurement& measurement) {
+    LineValues values = LastGood;
     switch (measurement.outcome) {
         case Measurement::Outcome::ReceiveError:
             log(log_texts::kReceiveError);
@@ -45,13 +46,21 @@ RecordedTick TForm1::judgeMeasurement(const Measurement& measurement) {
                 QLatin1Char(':') + QString::number(measurement.receivedChecksum));
             break;
         case Measurement::Outcome::Measured:
+            for (int line = 0; line < kLineCount; ++line) {
+                if (!measurement.overLimit[line]) {
+                    values[line] = measurement.levels[line];
+                }
+            }
             break;
     }
-    LineWords shownBefore{};
-    std::copy(LastGood.begin(), LastGood.end(), shownBefore.begin());
-    RecordedTick tick = tickFor(measurement, shownBefore);
+    return values;
+}
+
+// What the recording keeps of the tick: what the unit reported, whatever the window shows.
+RecordedTick TForm1::recordedTick(const Measurement& measurement) const {
+    RecordedTick tick = tickFor(measurement);
     tick.timeMs = QDateTime::currentMSecsSinceEpoch();
-    tick.sample = SampleCounter;
+    tick.sample = m_testTicks;
     const std::array<SpinEdit*, kLineCount> calibrationFields{SpinEdit15, SpinEdit16, SpinEdit17, SpinEdit18};
     for (int line = 0; line < kLineCount; ++line) {
         tick.calibration[line] = static_cast<std::uint16_t>(calibrationFields[line]->value());

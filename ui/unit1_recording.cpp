@@ -45,9 +45,9 @@ std::vector<RecordedTick> TForm1::ticksOf(const TrendChart& chart) const {
     std::vector<RecordedTick> ticks;
     ticks.reserve(static_cast<std::size_t>(series.count()));
     for (int i = 0; i < series.count(); ++i) {
-        const auto sample = static_cast<std::size_t>(series.label(i));
-        if (sample < m_ticks.size()) {
-            ticks.push_back(m_ticks[sample]);
+        const auto label = static_cast<std::size_t>(series.label(i));
+        if (label < m_ticks.size()) {
+            ticks.push_back(m_ticks[label]);
         }
     }
     return ticks;

@@ -85,8 +85,8 @@ SampleOutcome printSample(const Measurement& measurement, int sample, bool csv) 
     return measurement.anyOverLimit() ? SampleOutcome::Faulty : SampleOutcome::Good;
 }
 
-// With --record, every sample also goes to a recording as the window writes one: the levels a window
-// would show (the last good ones where a sample failed), with the settings read first for its facts.
+// With --record, every sample also goes to a recording: what the unit reported, with the settings read
+// first for its facts.
 class SampleRecorder {
 public:
     // The file is made at once: a name that cannot be used ends the run before anything is sent.
@@ -116,11 +116,10 @@ public:
 
     // False when the recording missed a row or lost the rows before it (said on stderr).
     bool add(const Measurement& measurement, int sample) {
-        RecordedTick tick = tickFor(measurement, m_shown);
-        m_shown = tick.levels;
         if (!m_recorder) {
             return true;
         }
+        RecordedTick tick = tickFor(measurement);
         tick.timeMs = QDateTime::currentMSecsSinceEpoch();
         tick.sample = sample;
         tick.calibration = m_calibration;
@@ -137,7 +136,6 @@ public:
 private:
     std::unique_ptr<TestRecorder> m_recorder;
     FileError m_created;
-    LineWords m_shown{};
     LineWords m_calibration{};
 };
 

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     options.backupsFolder = arguments[2];
     TForm1 form(options);
     form.findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->setChecked(true);
-    for (int sample = 0;; ++sample) {
+    for (int sample = 1;; ++sample) {
         form.Timer3Timer();
         std::printf("%d", sample);
         for (const char* field : {"SpinEdit19", "SpinEdit20", "SpinEdit21", "SpinEdit22"}) {
