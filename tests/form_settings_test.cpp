@@ -10,6 +10,7 @@
 #include "form_fixture.h"
 #include "log_texts.h"
 #include "protocol.h"
+#include "sample_unit.h"
 #include "settings_file.h"
 
 using namespace zorvik;
@@ -166,6 +167,52 @@ TEST_F(FormSettingsTest, ReadAgainRefreshesTheFieldsButKeepsTheOperatorsControlF
     click("Button7");
     EXPECT_EQ(logLines(), (QStringList{log_texts::kFound, log_texts::kFound, log_texts::kFound}));
     EXPECT_EQ(unit.receivedBytes(), QByteArray("\x55\x15\x15\x15"));
+}
+
+// A rejected "Читать ещё" changes no field and leaves "Запись" as it was: the operator's edit still
+// goes out, and is checked against the last accepted read.
+TEST_F(FormSettingsTest, ARejectedReadAgainKeepsTheEditsWritable) {
+    UnitSettings other = distinctSettings();
+    other.range = {1, 2, 3, 4};
+    struct Case {
+        const char* name;
+        QByteArray reply;
+        QStringList lines;
+    };
+    const std::vector<Case> cases{
+        {"short reply", settingsReplyBytes(other).left(20), {log_texts::kReadError}},
+        {"bad status", settingsReplyBytes(other, {}, 5), {"5", log_texts::kSettingsChecksumError}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unit.setSettings(distinctSettings());
+        form.reset();
+        unit.clearReceived();
+        startForm();
+        setSpinValue("SpinEdit5", 777);
+        unit.scriptReply(CMD_READ_SETTINGS, c.reply);
+
+        click("Button7");
+
+        EXPECT_EQ(logLines(), (QStringList{log_texts::kFound, log_texts::kFound} + c.lines));
+        ASSERT_TRUE(unit.waitForReceived(4, 1s));
+        EXPECT_EQ(unit.receivedBytes(), QByteArray("\x55\x15\x15\xFA")) << "the unit was released";
+        EXPECT_TRUE(enabled("Button5"));
+        EXPECT_EQ(spinValue("SpinEdit5"), 777);
+        EXPECT_EQ(spinValue("SpinEdit2"), 101);
+        form->Timer3Timer();
+        EXPECT_TRUE(enabled("Button5")) << "a tick with the test off";
+
+        unit.clearReceived();
+        click("Button5");
+        UnitSettings edited = distinctSettings();
+        edited.range[1] = 777;
+        const QByteArray expected = QByteArray("\x40", 1) + sample_unit::settingsBlock(edited) + "\xFA";
+        ASSERT_TRUE(unit.waitForReceived(expected.size(), 1s));
+        EXPECT_EQ(unit.receivedBytes(), expected);
+        form->Timer1Timer();
+        EXPECT_EQ(logLines(), (QStringList{log_texts::kFound, log_texts::kSettingsVerified}));
+    }
 }
 
 TEST_F(FormSettingsTest, ReadAgainOnAClosedLinkIsAReadError) {

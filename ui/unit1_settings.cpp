@@ -62,9 +62,8 @@ void TForm1::readSettings(SettingsRead kind) {
             showSettings(reading.reply, kind);
             return;
     }
-    // The fields are no longer known to be what the unit holds: no write until a read is accepted.
-    m_settingsLoaded = false;
-    Button5->setEnabled(false);
+    // A rejected reply changes no field, and writes are still checked against the last accepted read: the
+    // operator's edits stay writable.
     m_unit.release();
     Button1->setEnabled(true);
 }

@@ -124,9 +124,7 @@ struct Model {
             accept(decoded, first);
             return;
         }
-        // The fields may no longer be what the unit holds: no write until a read is accepted again.
-        settingsLoaded = false;
-        writeEnabled = false;
+        // A rejected reply changes no field and leaves the write as it was.
         send(CMD_RELEASE);
         readEnabled = true;
     }
