@@ -101,7 +101,8 @@ TEST_F(FormFilesTest, AValueTheWindowClampedIsComparedRaw) {
     click("Button5");
     form->Timer1Timer();
     EXPECT_EQ(logLines().mid(1),
-              (QStringList{log_texts::kSettingsNotKept,
+              (QStringList{log_texts::kValueBeyondField.arg(kLine2Range).arg(5000).arg(kMaxSettingValue),
+                           log_texts::kSettingsNotKept,
                            log_texts::kSettingDifference.arg(kLine2Range).arg(kMaxSettingValue).arg(5000)}));
 }
 

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <functional>
 #include <numeric>
 
 #include "form_fixture.h"
@@ -109,12 +110,87 @@ TEST_F(FormSettingsTest, ANonZeroStatusIsShownThenRejected) {
     expectFieldsBlankAndHidden();
 }
 
+// The field shows its bound, the log says so, and a write sends what the field shows.
 TEST_F(FormSettingsTest, ValuesBeyondTheFieldsRangeShowItsBound) {
     UnitSettings settings = distinctSettings();
     settings.range[1] = 5000;
     unit.setSettings(settings);
     startForm();
     EXPECT_EQ(spinValue("SpinEdit5"), kMaxSettingValue);
+    EXPECT_EQ(logLines().last(),
+              log_texts::kValueBeyondField.arg("Линия2, Диапазон контроля").arg(5000).arg(4096));
+    ASSERT_TRUE(unit.waitForReceived(2, 1s));
+    unit.clearReceived();
+    click("Button5");
+    ASSERT_TRUE(unit.waitForReceived(5, 1s));
+    EXPECT_EQ(unit.receivedBytes().mid(3, 2), QByteArray("\x10\x00", 2));
+}
+
+// Every value a field cannot hold is named with the unit's value and the field's, after the read's own
+// lines, in the unit's order.
+TEST_F(FormSettingsTest, ValuesTheFieldsCannotHoldAreNamedOneByOne) {
+    const auto line = [](const char* setting, int held, int shown) {
+        return log_texts::kValueBeyondField.arg(QString::fromUtf8(setting)).arg(held).arg(shown);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(UnitSettings&)> hold;
+        QStringList lines;
+    };
+    const std::vector<Case> cases{
+        {"a range above 4096",
+         [](UnitSettings& s) { s.range[1] = 5000; },
+         {line("Линия2, Диапазон контроля", 5000, 4096)}},
+        {"an error duration at the top of a word",
+         [](UnitSettings& s) { s.errorDuration[3] = 65535; },
+         {line("Линия4, Длительность ошибки", 65535, 4096)}},
+        {"a short-circuit threshold one above",
+         [](UnitSettings& s) { s.shortCircuit[0] = 4097; },
+         {line("Линия1, КЗ линии", 4097, 4096)}},
+        {"a frequency code above the track bar",
+         [](UnitSettings& s) { s.frequencyCode = 150; },
+         {line("Частота контроля", 150, 100)}},
+        {"a frequency code below it",
+         [](UnitSettings& s) { s.frequencyCode = 1; },
+         {line("Частота контроля", 1, 2)}},
+        {"a frequency code of 0",
+         [](UnitSettings& s) { s.frequencyCode = 0; },
+         {line("Частота контроля", 0, 2)}},
+        {"an interval above 4096",
+         [](UnitSettings& s) { s.intervalMinutes = 5000; },
+         {line("Интервал измерения (Мин)", 5000, 4096)}},
+        {"every limit reached, none passed",
+         [](UnitSettings& s) {
+             s.range[0] = 4096;
+             s.intervalMinutes = 4096;
+             s.frequencyCode = 100;
+         },
+         {}},
+        {"several, in the unit's order",
+         [](UnitSettings& s) {
+             s.intervalMinutes = 4097;
+             s.frequencyCode = 101;
+             s.range[2] = 4100;
+             s.shortCircuit[0] = 9000;
+         },
+         {line("Линия1, КЗ линии", 9000, 4096), line("Линия3, Диапазон контроля", 4100, 4096),
+          line("Частота контроля", 101, 100), line("Интервал измерения (Мин)", 4097, 4096)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UnitSettings held = distinctSettings();
+        c.hold(held);
+        unit.setSettings(held);
+        form.reset();
+        startForm();
+        EXPECT_EQ(logLines(), QStringList{log_texts::kFound} + c.lines);
+
+        // Read again: the same lines, and none for the control flag the operator changed.
+        control<QCheckBox>("CheckBox2")->setChecked(!held.controlDisabled);
+        click("Button7");
+        EXPECT_EQ(logLines(),
+                  QStringList{log_texts::kFound} + c.lines + QStringList{log_texts::kFound} + c.lines);
+    }
 }
 
 TEST_F(FormSettingsTest, FrequencyCodeIsLimitedToTheTrackBar) {

@@ -92,6 +92,7 @@ private:
     zorvik::UnitSettings settingsFromFields() const;
     void setSettingsFieldsVisible(bool visible);
 
+    void reportValuesBeyondFields(const zorvik::UnitSettings& held);
     void reportWriteCheck(const zorvik::WriteCheck& check);
     void backUpHeldSettings(const zorvik::UnitSettings& toWrite);
     void showSettingsFields(const zorvik::UnitSettings& settings);

@@ -81,6 +81,19 @@ void TForm1::showSettings(const SettingsReply& reply, SettingsRead kind) {
     m_heldByUnit = reply;
     m_settingsLoaded = true;
     Button5->setEnabled(true);
+    reportValuesBeyondFields(reply.settings);
+}
+
+// A field clamps what it is given; the operator is told where it shows (and a write would send) other
+// than the unit's own value. The check box is left out: a read again keeps the operator's choice there.
+void TForm1::reportValuesBeyondFields(const UnitSettings& held) {
+    for (const SettingDifference& value : compareSettings(settingsFromFields(), held)) {
+        if (value.field != SettingsField::ControlDisabled) {
+            log(log_texts::kValueBeyondField.arg(settingDescription(value.field, value.line))
+                    .arg(value.held)
+                    .arg(value.written));
+        }
+    }
 }
 
 // The order is the unit's: interval, frequency, then line by line range, error duration, short circuit.

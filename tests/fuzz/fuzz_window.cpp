@@ -147,6 +147,28 @@ struct Model {
         settingsLoaded = true;
         writeEnabled = true;
         readEnabled = false;
+        warnAboutClamps(settings);
+    }
+
+    // One line per value the fields show other than the unit's, in the unit's order (after accept() filled
+    // the fields).
+    void warnAboutClamps(const UnitSettings& settings) {
+        const auto warn = [this](const QString& setting, int held, int shown) {
+            if (held != shown) {
+                log.append(log_texts::kValueBeyondField.arg(setting).arg(held).arg(shown));
+            }
+        };
+        const char* const lineLabels[] = {"Диапазон контроля", "Длительность ошибки", "КЗ линии"};
+        for (int line = 0; line < kLineCount; ++line) {
+            const int held[] = {settings.range[line], settings.errorDuration[line],
+                                settings.shortCircuit[line]};
+            for (int field = 0; field < 3; ++field) {
+                warn(QStringLiteral("Линия%1, %2").arg(line + 1).arg(QString::fromUtf8(lineLabels[field])),
+                     held[field], *settingsFields[1 + 3 * line + field]);
+            }
+        }
+        warn(QStringLiteral("Частота контроля"), settings.frequencyCode, *frequencyPosition);
+        warn(QStringLiteral("Интервал измерения (Мин)"), settings.intervalMinutes, *settingsFields[0]);
     }
 
     // The values the tick shows and plots.
