@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "file_error.h"
 #include "protocol.h"
 
 namespace zorvik {
@@ -10,14 +11,14 @@ namespace zorvik {
 struct BackupResult {
     // The file written; empty when it could not be.
     QString path;
-    // Why not, naming the file or the folder.
-    QString error;
+    FileError error;
 };
 
 // Saves what the unit held at the last accepted read, before a write replaces it, as a settings file
-// in `folder` named by the time and the port. Its settings are the unit's as the window can hold them
-// (so opening the file restores them); its "backup" part keeps the time, the port, the unit's raw
-// words and what was about to be written. The file is written whole or not at all.
+// in `folder` named by the time (in UTC) and the port. Its settings are the unit's as the window can
+// hold them (so opening the file restores them); its "backup" part keeps the time with its UTC offset,
+// the port, the unit's raw words ("held") and what was about to be written. The file is written whole
+// or not at all.
 BackupResult saveSettingsBackup(const QString& folder, const QDateTime& time, const QString& port,
                                 const SettingsReply& held, const UnitSettings& toWrite);
 

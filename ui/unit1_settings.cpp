@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "data_folders.h"
+#include "file_error_text.h"
 #include "log_texts.h"
 #include "settings_backup.h"
 #include "settings_diff.h"
@@ -43,6 +44,10 @@ QString settingDescription(SettingsField field, int line) {
             return QStringLiteral("Контроль отключён");
     }
     return QStringLiteral("Линия%1, %2").arg(line).arg(label);
+}
+
+QString backupErrorLine(const FileError& error) {
+    return log_texts::kBackupError.arg(fileErrorText(error));
 }
 
 }  // namespace
@@ -153,10 +158,11 @@ void TForm1::Button5Click() {
     log(log_texts::kPleaseWait);
     setSettingsFieldsVisible(false);
     Button5->setEnabled(false);
-    const UnitSettings written = settingsFromFields();
-    backUpHeldSettings(written);
-    const SettingsWrite sent = m_unit.writeSettings(written);
-    m_pendingWrite = PendingWrite{written, sent.whole()};
+    PendingWrite pending;
+    pending.written = settingsFromFields();
+    pending.backupError = backUpHeldSettings(pending.written);
+    pending.sentWhole = m_unit.writeSettings(pending.written).whole();
+    m_pendingWrite = pending;
     Timer1->start();
 }
 
@@ -170,21 +176,26 @@ void TForm1::Timer1Timer() {
     if (write) {
         reportWriteCheck(
             checkWrite(write->written, m_heldByUnit ? std::optional(m_heldByUnit->settings) : std::nullopt));
+        // Said again last, so that it stands when the write is over.
+        if (write->backupError) {
+            log(backupErrorLine(write->backupError));
+        }
     }
 }
 
 // What the unit held is kept before it is overwritten; a backup that fails never stops the write.
-void TForm1::backUpHeldSettings(const UnitSettings& toWrite) {
+FileError TForm1::backUpHeldSettings(const UnitSettings& toWrite) {
     if (!m_heldByUnit) {
-        return;
+        return {};
     }
     const QString folder =
         m_options.backupsFolder.isEmpty() ? defaultBackupsFolder() : m_options.backupsFolder;
     const BackupResult backup =
         saveSettingsBackup(folder, QDateTime::currentDateTime(), m_unit.port(), *m_heldByUnit, toWrite);
-    if (!backup.error.isEmpty()) {
-        log(log_texts::kRecordingError.arg(backup.error));
+    if (backup.error) {
+        log(backupErrorLine(backup.error));
     }
+    return backup.error;
 }
 
 // Without an accepted re-read there is nothing to compare; the log already says why.

@@ -86,9 +86,9 @@ ExitCode runWrite(const CliOptions& options) {
     }
     const BackupResult backup = saveSettingsBackup(defaultBackupsFolder(), QDateTime::currentDateTime(),
                                                    session.port(), *before, settings);
-    if (!backup.error.isEmpty()) {
+    if (backup.error) {
         printError(QStringLiteral("cannot back up the unit's settings (%1); writing all the same")
-                       .arg(backup.error));
+                       .arg(backup.error.text()));
     }
     if (!session.unit().writeSettings(settings).whole()) {
         printError(lostUnitText(session.port(), QStringLiteral("while sending the settings")));
