@@ -7,10 +7,11 @@
 
 #include "dated_file.h"
 #include "recording_format.h"
-#include "settings_file.h"
 
 namespace zorvik {
 namespace {
+
+const QString kHeldKey = QStringLiteral("held");
 
 // "-ttyUSB0", "-pts_3": nothing a file system forbids.
 QString portTail(const QString& port) {
@@ -29,7 +30,7 @@ BackupResult saveSettingsBackup(const QString& folder, const QDateTime& time, co
     file.backup = QJsonObject{
         {QStringLiteral("time"), QString::fromStdString(formatLocalRecordingTime(time.toMSecsSinceEpoch()))},
         {QStringLiteral("port"), port},
-        {QStringLiteral("held"), settingsJson(held.settings)},
+        {kHeldKey, settingsJson(held.settings)},
         {QStringLiteral("written"), settingsJson(toWrite)},
     };
     const QByteArray bytes = serializeSettingsFile(file);
@@ -57,6 +58,17 @@ BackupResult saveSettingsBackup(const QString& folder, const QDateTime& time, co
     }
     result.path = reserved.fileName();
     return result;
+}
+
+HeldSettingsParse heldSettingsOfBackup(const SettingsFile& file) {
+    const QString path = QStringLiteral("backup.") + kHeldKey;
+    if (!file.backup || !file.backup->contains(kHeldKey)) {
+        return {std::nullopt,
+                QStringLiteral("no \"%1\" (what the unit held before a write): not a backup").arg(path)};
+    }
+    HeldSettingsParse parse;
+    parse.settings = parseSettingsJson(file.backup->value(kHeldKey), path, SettingsLimits::Unit, parse.error);
+    return parse;
 }
 
 }  // namespace zorvik

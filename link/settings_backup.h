@@ -2,9 +2,11 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 #include "file_error.h"
 #include "protocol.h"
+#include "settings_file.h"
 
 namespace zorvik {
 
@@ -21,5 +23,14 @@ struct BackupResult {
 // or not at all.
 BackupResult saveSettingsBackup(const QString& folder, const QDateTime& time, const QString& port,
                                 const SettingsReply& held, const UnitSettings& toWrite);
+
+struct HeldSettingsParse {
+    std::optional<UnitSettings> settings;
+    // Why there are none, naming the field at fault; empty when there are.
+    QString error;
+};
+
+// The unit's raw words a backup keeps, to be written back exactly as the unit held them.
+HeldSettingsParse heldSettingsOfBackup(const SettingsFile& file);
 
 }  // namespace zorvik

@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QTemporaryDir>
+#include <functional>
 #include <vector>
 
 #include "settings_backup.h"
@@ -138,6 +140,72 @@ TEST_F(SettingsBackupTest, AFolderThatCannotBeMadeIsTheError) {
     EXPECT_EQ(backup.error.path, folder);
     EXPECT_TRUE(backup.path.isEmpty());
     EXPECT_EQ(names(), QStringList{"not-a-folder"});
+}
+
+// The settings are what the fields can show; "held" keeps the unit's own words, to be put back as they were.
+TEST_F(SettingsBackupTest, KeepsTheUnitsOwnWordsForARestore) {
+    const BackupResult backup = save(kInstantMs);
+    ASSERT_FALSE(backup.error);
+    const SettingsFile file = read(backup.path);
+    EXPECT_EQ(file.settings, clampedToEditableRange(heldBeyondTheFields().settings));
+    const HeldSettingsParse held = heldSettingsOfBackup(file);
+    ASSERT_TRUE(held.settings) << held.error.toStdString();
+    EXPECT_EQ(*held.settings, heldBeyondTheFields().settings);
+}
+
+TEST_F(SettingsBackupTest, AFileWithoutTheUnitsWordsIsNoBackup) {
+    const QString noBackup =
+        QStringLiteral("no \"backup.held\" (what the unit held before a write): not a backup");
+    const auto editHeld = [](const std::function<void(QJsonObject&)>& edit) {
+        return [edit](QJsonObject& backup) {
+            QJsonObject held = backup.value("held").toObject();
+            edit(held);
+            backup.insert("held", held);
+        };
+    };
+    const auto editLine = [&](int index, const char* key, int value) {
+        return editHeld([=](QJsonObject& held) {
+            QJsonArray lines = held.value("lines").toArray();
+            QJsonObject line = lines[index].toObject();
+            line.insert(key, value);
+            lines[index] = line;
+            held.insert("lines", lines);
+        });
+    };
+    struct Case {
+        const char* name;
+        std::function<void(QJsonObject&)> edit;  // of the "backup" part; none: a plain settings file
+        QString error;
+    };
+    const std::vector<Case> cases{
+        {"a plain settings file", nullptr, noBackup},
+        {"no held part", [](QJsonObject& backup) { backup.remove("held"); }, noBackup},
+        {"held is no object", [](QJsonObject& backup) { backup.insert("held", 5); },
+         "\"backup.held\" must be an object, not 5"},
+        {"a word beyond 16 bits", editLine(1, "range", 65536),
+         "\"backup.held.lines[1].range\" is 65536, outside 0..65535"},
+        {"a frequency beyond a byte", editHeld([](QJsonObject& held) { held.insert("frequencyCode", 256); }),
+         "\"backup.held.frequencyCode\" is 256, outside 0..255"},
+        {"a field missing", editHeld([](QJsonObject& held) { held.remove("intervalMinutes"); }),
+         "missing field \"backup.held.intervalMinutes\""},
+        {"an unknown field", editHeld([](QJsonObject& held) { held.insert("extra", 1); }),
+         "unknown field \"backup.held.extra\""},
+    };
+    const BackupResult backup = save(kInstantMs);
+    ASSERT_FALSE(backup.error);
+    const SettingsFile saved = read(backup.path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsFile file = saved;
+        if (c.edit) {
+            c.edit(*file.backup);
+        } else {
+            file.backup.reset();
+        }
+        const HeldSettingsParse held = heldSettingsOfBackup(file);
+        EXPECT_FALSE(held.settings);
+        EXPECT_EQ(held.error, c.error);
+    }
 }
 
 }  // namespace

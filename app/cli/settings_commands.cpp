@@ -32,54 +32,23 @@ bool warnAboutUneditableValues(const UnitSettings& settings) {
     return !outside.empty();
 }
 
-}  // namespace
-
-ExitCode runScan(const CliOptions& options) {
-    UnitSession session(options.ports);
-    if (!session.find()) {
-        return ExitCode::UnitNotFound;
-    }
-    session.unit().release();
-    printLine(session.port());
-    return ExitCode::Ok;
-}
-
-ExitCode runRead(const CliOptions& options) {
-    UnitSession session(options.ports);
-    if (!session.find()) {
-        return ExitCode::UnitNotFound;
-    }
-    bool lost = false;
-    const std::optional<SettingsReply> reply = session.readAccepted(lost);
-    if (!reply) {
-        return lost ? ExitCode::UnitNotFound : ExitCode::BadReply;
-    }
-    session.unit().release();
-    // The raw values, whatever they are: a script sees what the unit holds.
-    if (options.json) {
-        printRaw(QString::fromUtf8(serializeSettingsFile({reply->settings, reply->calibration})));
-    } else {
-        for (const QString& line : settingsTable(session.port(), *reply)) {
-            printLine(line);
-        }
-    }
-    return warnAboutUneditableValues(reply->settings) ? ExitCode::ValuesOutOfRange : ExitCode::Ok;
-}
-
-ExitCode runWrite(const CliOptions& options) {
-    const SettingsFileParse parsed = readSettingsFile(options.file);
+// The file `path` names, or nothing when it cannot be read or is refused (said on stderr).
+std::optional<SettingsFile> settingsFileOrSay(const QString& path) {
+    SettingsFileParse parsed = readSettingsFile(path);
     if (!parsed.file) {
-        printError(QStringLiteral("%1: %2").arg(options.file, parsed.error));
-        return ExitCode::Usage;
+        printError(QStringLiteral("%1: %2").arg(path, parsed.error));
     }
-    const UnitSettings& settings = parsed.file->settings;
+    return std::move(parsed.file);
+}
 
+// Write and restore alike: only a unit that answers a read is written to, what it holds is backed up
+// first, and the write is checked by reading the settings back.
+ExitCode writeAndCheck(const CliOptions& options, const UnitSettings& settings) {
     UnitSession session(options.ports);
     if (!session.find()) {
         return ExitCode::UnitNotFound;
     }
     bool lost = false;
-    // Only a unit that answers a read is written to, and what it held is kept first.
     const std::optional<SettingsReply> before = session.readAccepted(lost);
     if (!before) {
         return lost ? ExitCode::UnitNotFound : ExitCode::BadReply;
@@ -117,4 +86,57 @@ ExitCode runWrite(const CliOptions& options) {
     }
     printLine(QStringLiteral("%1: settings written and read back").arg(session.port()));
     return ExitCode::Ok;
+}
+
+}  // namespace
+
+ExitCode runScan(const CliOptions& options) {
+    UnitSession session(options.ports);
+    if (!session.find()) {
+        return ExitCode::UnitNotFound;
+    }
+    session.unit().release();
+    printLine(session.port());
+    return ExitCode::Ok;
+}
+
+ExitCode runRead(const CliOptions& options) {
+    UnitSession session(options.ports);
+    if (!session.find()) {
+        return ExitCode::UnitNotFound;
+    }
+    bool lost = false;
+    const std::optional<SettingsReply> reply = session.readAccepted(lost);
+    if (!reply) {
+        return lost ? ExitCode::UnitNotFound : ExitCode::BadReply;
+    }
+    session.unit().release();
+    // The raw values, whatever they are: a script sees what the unit holds.
+    if (options.json) {
+        printRaw(QString::fromUtf8(serializeSettingsFile({reply->settings, reply->calibration})));
+    } else {
+        for (const QString& line : settingsTable(session.port(), *reply)) {
+            printLine(line);
+        }
+    }
+    return warnAboutUneditableValues(reply->settings) ? ExitCode::ValuesOutOfRange : ExitCode::Ok;
+}
+
+ExitCode runWrite(const CliOptions& options) {
+    const std::optional<SettingsFile> file = settingsFileOrSay(options.file);
+    return file ? writeAndCheck(options, file->settings) : ExitCode::Usage;
+}
+
+// The raw words, not the file's settings: those are what the window could show, which may be less.
+ExitCode runRestore(const CliOptions& options) {
+    const std::optional<SettingsFile> file = settingsFileOrSay(options.file);
+    if (!file) {
+        return ExitCode::Usage;
+    }
+    const HeldSettingsParse held = heldSettingsOfBackup(*file);
+    if (!held.settings) {
+        printError(QStringLiteral("%1: %2").arg(options.file, held.error));
+        return ExitCode::Usage;
+    }
+    return writeAndCheck(options, *held.settings);
 }
