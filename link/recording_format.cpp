@@ -332,7 +332,7 @@ FactsParse parseFactsNote(const QByteArray& note) {
     const QJsonValue settings = object.value(kSettingsKey);
     if (settings.isObject()) {
         SettingsFileParse file = parseSettingsFile(
-            QJsonDocument(settings.toObject()).toJson(QJsonDocument::Compact), SettingsValues::AsRead);
+            QJsonDocument(settings.toObject()).toJson(QJsonDocument::Compact), SettingsLimits::Unit);
         if (!file.file) {
             parse.error = QStringLiteral("\"%1\": %2").arg(kSettingsKey, file.error);
             return parse;

@@ -1,63 +1,74 @@
 #include "settings_backup.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <cerrno>
 
-#include "settings_file.h"
+#include "dated_file.h"
+#include "recording_format.h"
 
 namespace zorvik {
 namespace {
 
-// More backups than this within one second on one port means something else is wrong.
-constexpr int kMaxNameAttempts = 100;
+const QString kHeldKey = QStringLiteral("held");
 
-// "backup-2026-12-14_12-00-05-ttyUSB0.json", "...-pts_3.json": nothing a file system forbids.
-QString backupName(const QDateTime& time, const QString& port, int attempt) {
+// "-ttyUSB0", "-pts_3": nothing a file system forbids.
+QString portTail(const QString& port) {
     QString device = port.startsWith(QStringLiteral("/dev/")) ? port.mid(5) : QFileInfo(port).fileName();
     device.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
-    const QString suffix = attempt > 1 ? QStringLiteral("-%1").arg(attempt) : QString();
-    return QStringLiteral("backup-%1-%2%3.json")
-        .arg(time.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")),
-             device.isEmpty() ? QStringLiteral("port") : device, suffix);
+    return QLatin1Char('-') + (device.isEmpty() ? QStringLiteral("port") : device);
 }
 
 }  // namespace
 
 BackupResult saveSettingsBackup(const QString& folder, const QDateTime& time, const QString& port,
                                 const SettingsReply& held, const UnitSettings& toWrite) {
-    BackupResult result;
-    if (!QDir().mkpath(folder)) {
-        result.error = QStringLiteral("cannot create %1").arg(folder);
-        return result;
-    }
     SettingsFile file;
     file.settings = clampedToEditableRange(held.settings);
     file.calibration = held.calibration;
     file.backup = QJsonObject{
-        {QStringLiteral("time"), time.toString(Qt::ISODateWithMs)},
+        {QStringLiteral("time"), QString::fromStdString(formatLocalRecordingTime(time.toMSecsSinceEpoch()))},
         {QStringLiteral("port"), port},
-        {QStringLiteral("held"), settingsJson(held.settings)},
+        {kHeldKey, settingsJson(held.settings)},
         {QStringLiteral("written"), settingsJson(toWrite)},
     };
     const QByteArray bytes = serializeSettingsFile(file);
-    const QDir dir(folder);
-    for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
-        const QString path = dir.filePath(backupName(time, port, attempt));
-        if (QFileInfo::exists(path)) {
-            continue;
-        }
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-            result.error = QStringLiteral("%1: %2").arg(path, out.errorString());
-            return result;
-        }
-        result.path = path;
+
+    BackupResult result;
+    // The name is taken first, so that no other backup gets it; the content then replaces the empty file
+    // in one step.
+    DatedName name;
+    name.stem = QStringLiteral("backup");
+    name.time = time;
+    name.tail = portTail(port);
+    name.extension = QStringLiteral(".json");
+    QFile reserved;
+    result.error = createDatedFile(reserved, folder, name);
+    if (result.error) {
         return result;
     }
-    result.error = QStringLiteral("no free name in %1").arg(folder);
+    reserved.close();
+    QSaveFile out(reserved.fileName());
+    errno = 0;
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        result.error = {FileError::Kind::Write, reserved.fileName(), errno};
+        reserved.remove();
+        return result;
+    }
+    result.path = reserved.fileName();
     return result;
+}
+
+HeldSettingsParse heldSettingsOfBackup(const SettingsFile& file) {
+    const QString path = QStringLiteral("backup.") + kHeldKey;
+    if (!file.backup || !file.backup->contains(kHeldKey)) {
+        return {std::nullopt,
+                QStringLiteral("no \"%1\" (what the unit held before a write): not a backup").arg(path)};
+    }
+    HeldSettingsParse parse;
+    parse.settings = parseSettingsJson(file.backup->value(kHeldKey), path, SettingsLimits::Unit, parse.error);
+    return parse;
 }
 
 }  // namespace zorvik

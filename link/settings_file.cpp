@@ -20,21 +20,9 @@ const QString kLinesKey = QStringLiteral("lines");
 const QString kCalibrationKey = QStringLiteral("calibration");
 const QString kBackupKey = QStringLiteral("backup");
 
-// A calibration value is whatever word the unit reported.
+// A calibration value is whatever word the unit reported; the unit's settings are words and one byte.
 constexpr int kMaxWord = 0xFFFF;
 constexpr int kMaxByte = 0xFF;
-
-struct ValueLimits {
-    int maxWord;
-    int minFrequencyCode;
-    int maxFrequencyCode;
-};
-
-ValueLimits limitsOf(SettingsValues values) {
-    return values == SettingsValues::Editable
-               ? ValueLimits{kMaxSettingValue, kMinFrequencyCode, kMaxFrequencyCode}
-               : ValueLimits{kMaxWord, 0, kMaxByte};
-}
 
 QString linePath(int lineIndex) {
     return QStringLiteral("%1[%2]").arg(kLinesKey).arg(lineIndex);
@@ -119,18 +107,19 @@ bool readHeader(const QJsonObject& root, QString& error) {
     return true;
 }
 
-bool readLines(const QJsonValue& value, int maxWord, UnitSettings& settings, QString& error) {
+bool readLines(const QJsonValue& value, const QString& prefix, int maxWord, UnitSettings& settings,
+               QString& error) {
     const QJsonArray lines = value.toArray();
     if (!value.isArray()) {
         error = QStringLiteral("\"%1\" must be an array of %2 line objects, not %3")
-                    .arg(kLinesKey)
+                    .arg(prefix + kLinesKey)
                     .arg(kLineCount)
                     .arg(describe(value));
         return false;
     }
     if (lines.size() != kLineCount) {
         error = QStringLiteral("\"%1\" has %2 entries; it must have exactly %3, one per line")
-                    .arg(kLinesKey)
+                    .arg(prefix + kLinesKey)
                     .arg(lines.size())
                     .arg(kLineCount);
         return false;
@@ -139,7 +128,7 @@ bool readLines(const QJsonValue& value, int maxWord, UnitSettings& settings, QSt
                                settingsFieldName(SettingsField::ErrorDuration),
                                settingsFieldName(SettingsField::ShortCircuit)};
     for (int index = 0; index < kLineCount; ++index) {
-        const QString path = linePath(index);
+        const QString path = prefix + linePath(index);
         if (!lines[index].isObject()) {
             error = QStringLiteral("\"%1\" must be an object, not %2").arg(path, describe(lines[index]));
             return false;
@@ -150,8 +139,8 @@ bool readLines(const QJsonValue& value, int maxWord, UnitSettings& settings, QSt
         }
         const auto read = [&](SettingsField field, LineWords& words) {
             const std::optional<int> number =
-                wholeNumber(line.value(settingsFieldName(field)), settingsFieldPath(field, index + 1),
-                            kMinSettingValue, maxWord, error);
+                wholeNumber(line.value(settingsFieldName(field)),
+                            prefix + settingsFieldPath(field, index + 1), kMinSettingValue, maxWord, error);
             if (number) {
                 words[index] = static_cast<std::uint16_t>(*number);
             }
@@ -163,6 +152,47 @@ bool readLines(const QJsonValue& value, int maxWord, UnitSettings& settings, QSt
             return false;
         }
     }
+    return true;
+}
+
+QStringList settingsKeys() {
+    return {kLinesKey, settingsFieldName(SettingsField::FrequencyCode),
+            settingsFieldName(SettingsField::IntervalMinutes),
+            settingsFieldName(SettingsField::ControlDisabled)};
+}
+
+// The four settings of `object` ("lines", "frequencyCode", "intervalMinutes", "controlDisabled"), each
+// within `limits`; `prefix` places the object in the file for the message.
+bool readSettingsFields(const QJsonObject& object, const QString& prefix, SettingsLimits limits,
+                        UnitSettings& settings, QString& error) {
+    const bool editable = limits == SettingsLimits::Editable;
+    const int maxWord = editable ? kMaxSettingValue : kMaxWord;
+    if (!readLines(object.value(kLinesKey), prefix, maxWord, settings, error)) {
+        return false;
+    }
+    const QString frequencyKey = settingsFieldName(SettingsField::FrequencyCode);
+    const std::optional<int> frequency =
+        wholeNumber(object.value(frequencyKey), prefix + frequencyKey, editable ? kMinFrequencyCode : 0,
+                    editable ? kMaxFrequencyCode : kMaxByte, error);
+    if (!frequency) {
+        return false;
+    }
+    settings.frequencyCode = static_cast<std::uint8_t>(*frequency);
+    const QString intervalKey = settingsFieldName(SettingsField::IntervalMinutes);
+    const std::optional<int> interval =
+        wholeNumber(object.value(intervalKey), prefix + intervalKey, kMinSettingValue, maxWord, error);
+    if (!interval) {
+        return false;
+    }
+    settings.intervalMinutes = static_cast<std::uint16_t>(*interval);
+    const QString controlKey = settingsFieldName(SettingsField::ControlDisabled);
+    const QJsonValue controlDisabled = object.value(controlKey);
+    if (!controlDisabled.isBool()) {
+        error = QStringLiteral("\"%1\" must be true or false, not %2")
+                    .arg(prefix + controlKey, describe(controlDisabled));
+        return false;
+    }
+    settings.controlDisabled = controlDisabled.toBool();
     return true;
 }
 
@@ -267,7 +297,7 @@ QByteArray serializeSettingsFile(const SettingsFile& file) {
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-SettingsFileParse parseSettingsFile(const QByteArray& bytes, SettingsValues values) {
+SettingsFileParse parseSettingsFile(const QByteArray& bytes, SettingsLimits limits) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
@@ -283,39 +313,15 @@ SettingsFileParse parseSettingsFile(const QByteArray& bytes, SettingsValues valu
     }
     const QJsonObject root = document.object();
     QString error;
-    const QString frequencyKey = settingsFieldName(SettingsField::FrequencyCode);
-    const QString intervalKey = settingsFieldName(SettingsField::IntervalMinutes);
-    const QString controlKey = settingsFieldName(SettingsField::ControlDisabled);
     // A file of another format or version may well have other fields: say that first.
-    if (!readHeader(root, error) ||
-        !hasExactKeys(root, {kFormatKey, kVersionKey, kLinesKey, frequencyKey, intervalKey, controlKey},
-                      {kCalibrationKey, kBackupKey}, QString(), error)) {
+    if (!readHeader(root, error) || !hasExactKeys(root, settingsKeys() + QStringList{kFormatKey, kVersionKey},
+                                                  {kCalibrationKey, kBackupKey}, QString(), error)) {
         return failure(error);
     }
-    const ValueLimits limits = limitsOf(values);
     SettingsFile file;
-    UnitSettings& settings = file.settings;
-    if (!readLines(root.value(kLinesKey), limits.maxWord, settings, error)) {
+    if (!readSettingsFields(root, QString(), limits, file.settings, error)) {
         return failure(error);
     }
-    const std::optional<int> frequency = wholeNumber(root.value(frequencyKey), frequencyKey,
-                                                     limits.minFrequencyCode, limits.maxFrequencyCode, error);
-    if (!frequency) {
-        return failure(error);
-    }
-    settings.frequencyCode = static_cast<std::uint8_t>(*frequency);
-    const std::optional<int> interval =
-        wholeNumber(root.value(intervalKey), intervalKey, kMinSettingValue, limits.maxWord, error);
-    if (!interval) {
-        return failure(error);
-    }
-    settings.intervalMinutes = static_cast<std::uint16_t>(*interval);
-    const QJsonValue controlDisabled = root.value(controlKey);
-    if (!controlDisabled.isBool()) {
-        return failure(QStringLiteral("\"%1\" must be true or false, not %2")
-                           .arg(controlKey, describe(controlDisabled)));
-    }
-    settings.controlDisabled = controlDisabled.toBool();
     if (root.contains(kCalibrationKey)) {
         LineWords calibration{};
         if (!readCalibration(root.value(kCalibrationKey), calibration, error)) {
@@ -332,6 +338,21 @@ SettingsFileParse parseSettingsFile(const QByteArray& bytes, SettingsValues valu
         file.backup = backup.toObject();
     }
     return {file, QString()};
+}
+
+std::optional<UnitSettings> parseSettingsJson(const QJsonValue& value, const QString& path,
+                                              SettingsLimits limits, QString& error) {
+    if (!value.isObject()) {
+        error = QStringLiteral("\"%1\" must be an object, not %2").arg(path, describe(value));
+        return std::nullopt;
+    }
+    const QString prefix = path + QLatin1Char('.');
+    UnitSettings settings;
+    if (!hasExactKeys(value.toObject(), settingsKeys(), {}, prefix, error) ||
+        !readSettingsFields(value.toObject(), prefix, limits, settings, error)) {
+        return std::nullopt;
+    }
+    return settings;
 }
 
 }  // namespace zorvik

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <optional>
 
@@ -25,7 +26,7 @@ struct SettingsFile {
     // What the unit reported when the file was read from it. Informational: never written to a unit.
     std::optional<LineWords> calibration;
     // In a backup taken before a write: when, on which port, what the unit held (its raw words) and
-    // what was about to be written. Informational: never written to a unit, kept as it stands.
+    // what was about to be written. Kept as it stands; only a restore reads it (settings_backup.h).
     std::optional<QJsonObject> backup;
 };
 
@@ -53,22 +54,24 @@ QJsonObject settingsJson(const UnitSettings& settings);
 
 QByteArray serializeSettingsFile(const SettingsFile& file);
 
+// Which values a settings object may hold: what the window's fields can, or any word (and byte, for the
+// frequency) the unit's settings reply can carry.
+enum class SettingsLimits { Editable, Unit };
+
+// Reads a settings object as settingsJson() writes it, with exactly its fields; `path` places it in the
+// file for the error ("backup.held").
+std::optional<UnitSettings> parseSettingsJson(const QJsonValue& value, const QString& path,
+                                              SettingsLimits limits, QString& error);
+
 struct SettingsFileParse {
     std::optional<SettingsFile> file;
     // Why there is no file, naming the field at fault; empty when there is one.
     QString error;
 };
 
-// How far the values of a settings file may go.
-enum class SettingsValues {
-    // What the window's fields can hold: a file to be written to a unit or loaded into the fields.
-    Editable,
-    // Any word the unit may hold: settings kept as they were read (a test recording's note).
-    AsRead,
-};
-
-// Accepts only a complete, known file: every field present, none unknown, every value within `values`.
+// Accepts only a complete, known file: every field present, none unknown, every value within `limits`
+// (a test recording's note keeps the settings as the unit held them).
 SettingsFileParse parseSettingsFile(const QByteArray& bytes,
-                                    SettingsValues values = SettingsValues::Editable);
+                                    SettingsLimits limits = SettingsLimits::Editable);
 
 }  // namespace zorvik

@@ -373,6 +373,90 @@ TEST_F(CliTest, WriteBacksUpWhatTheUnitHeld) {
     EXPECT_EQ(parsed.file->backup->value("port").toString(), unit.portName());
 }
 
+// A settings file with no calibration and no backup part.
+QByteArray plainSettingsFile(const UnitSettings& settings) {
+    SettingsFile file;
+    file.settings = settings;
+    return serializeSettingsFile(file);
+}
+
+// The backups made before each write, newest last.
+QStringList backupsIn(const QDir& folder) {
+    return folder.entryList(QDir::Files, QDir::Name);
+}
+
+// A unit holding a word the window cannot show gets it back from the backup a write made.
+TEST_F(CliTest, RestorePutsBackTheUnitsOwnWordsFromABackup) {
+    UnitSettings held = unit.settings();
+    held.range[1] = 5000;
+    held.frequencyCode = 150;
+    unit.setSettings(held);
+    const QDir backups(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/zorvik-configurator/backups");
+    const QStringList earlier = backupsIn(backups);
+    const CliResult write =
+        runCli(onUnit({"write", writeFile("unit.json", plainSettingsFile(otherSettings()))}));
+    ASSERT_EQ(write.exitCode, 0) << write.err.toStdString();
+    ASSERT_EQ(unit.settings(), otherSettings());
+    QStringList added = backupsIn(backups);
+    for (const QString& name : earlier) {
+        added.removeAll(name);
+    }
+    ASSERT_EQ(added.size(), 1);
+    unit.waitIdle(kBytesArrive);
+    unit.clearReceived();
+
+    const CliResult restore = runCli(onUnit({"restore", backups.filePath(added[0])}));
+
+    EXPECT_EQ(restore.exitCode, 0) << restore.err.toStdString();
+    EXPECT_EQ(restore.out, unit.portName() + ": settings written and read back\n");
+    const QByteArray expected = bytes({CMD_HELLO, CMD_READ_SETTINGS, CMD_WRITE_SETTINGS}) +
+                                settingsBlock(held) +
+                                bytes({CMD_RELEASE, CMD_HELLO, CMD_READ_SETTINGS, CMD_RELEASE});
+    EXPECT_EQ(receivedOnce(expected.size()), expected);
+    EXPECT_EQ(unit.settings(), held);
+    const CliResult read = runCli(onUnit({"read", "--json"}));
+    EXPECT_EQ(read.exitCode, 7);
+    EXPECT_TRUE(read.out.contains("\"range\": 5000")) << read.out.toStdString();
+    EXPECT_EQ(backupsIn(backups).size(), earlier.size() + 2) << "the restore backed up what it replaced";
+}
+
+// Only a backup's record of the unit can be restored; anything else is refused before the unit is looked for.
+TEST_F(CliTest, RestoreRefusesAFileThatIsNoBackup) {
+    const QByteArray settingsFile = plainSettingsFile(otherSettings());
+    const auto withHeld = [&](const QJsonObject& held) {
+        QJsonObject root = QJsonDocument::fromJson(settingsFile).object();
+        root.insert("backup", QJsonObject{{"held", held}});
+        return QJsonDocument(root).toJson();
+    };
+    QJsonObject beyondAWord = settingsJson(otherSettings());
+    beyondAWord.insert("intervalMinutes", 70000);
+    struct Case {
+        const char* name;
+        QByteArray contents;
+        QString error;
+    };
+    const std::vector<Case> cases{
+        {"a settings file", settingsFile,
+         "no \"backup.held\" (what the unit held before a write): not a backup"},
+        {"a word beyond 16 bits", withHeld(beyondAWord),
+         "\"backup.held.intervalMinutes\" is 70000, outside 0..65535"},
+        {"no JSON", "backup", "not valid JSON: illegal value at offset 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile("file.json", c.contents);
+        const CliResult result = runCli(onUnit({"restore", path}));
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(result.out.isEmpty());
+        EXPECT_EQ(result.err, "zorvik-cli: " + path + ": " + c.error + "\n");
+    }
+    EXPECT_TRUE(unit.receivedBytes().isEmpty());
+    ASSERT_EQ(
+        runCli(onUnit({"restore", writeFile("file.json", withHeld(settingsJson(otherSettings())))})).exitCode,
+        0);
+    EXPECT_EQ(unit.settings(), otherSettings()) << "the same file with its held part is restored";
+}
+
 TEST_F(CliTest, WriteTakesTheFileFromStdin) {
     CliProcess cli(onUnit({"write", "-"}));
     cli.process().write(serializeSettingsFile({otherSettings(), std::nullopt}));
@@ -829,6 +913,8 @@ TEST_F(CliTest, BadCommandLinesSendNothing) {
         {"read", "--csv"},
         {"scan", "--json"},
         {"write"},
+        {"restore"},
+        {"restore", "a.json", "b.json"},
         {"scan", "extra"},
         {"read", "--no-such-option"},
         {"measure", "--count", "3", "--count", "5"},
@@ -856,9 +942,10 @@ TEST_F(CliTest, ARepeatedFlagIsHarmless) {
 TEST(CliHelp, DocumentsEveryCommandOptionAndExitCode) {
     const CliResult help = runCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* word : {"scan", "read", "write FILE", "calibrate", "measure", "--port", "--json",
-                             "--csv", "--count", "--interval", "--version", "Exit codes", "  0 ", "  1 ",
-                             "  2 ", "  3 ", "  4 ", "  5 ", "  130 "}) {
+    for (const char* word :
+         {"scan",   "read",  "write FILE", "restore BACKUP", "calibrate", "measure",    "--port",
+          "--json", "--csv", "--count",    "--interval",     "--version", "Exit codes", "  0 ",
+          "  1 ",   "  2 ",  "  3 ",       "  4 ",           "  5 ",      "  130 "}) {
         EXPECT_TRUE(help.out.contains(QLatin1String(word))) << word;
     }
     const CliResult version = runCli({"--version"});

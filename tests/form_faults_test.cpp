@@ -68,31 +68,6 @@ TEST_F(FormFaultsTest, ASettingsReplyWithAStrayByteBeforeItIsAReadError) {
     EXPECT_EQ(spinValue("SpinEdit1"), 0);
 }
 
-// "Запись" would write back fields the unit did not just confirm.
-TEST_F(FormFaultsTest, ARejectedReadAgainTakesBackTheWrite) {
-    startForm();
-    ASSERT_TRUE(enabled("Button5"));
-    auto* test = control<QCheckBox>("CheckBox1");
-
-    unit.scriptReply(CMD_READ_SETTINGS, settingsReplyBytes(unit.settings()).left(20));
-    click("Button7");
-    EXPECT_EQ(logLines().last(), log_texts::kReadError);
-    EXPECT_FALSE(enabled("Button5"));
-    test->setChecked(false);
-    form->Timer3Timer();
-    EXPECT_FALSE(enabled("Button5")) << "a tick with the test off must not offer it again";
-
-    click("Button7");
-    EXPECT_TRUE(enabled("Button5"));
-
-    unit.scriptReply(CMD_READ_SETTINGS, settingsReplyBytes(unit.settings(), {}, 3));
-    click("Button7");
-    EXPECT_EQ(logLines().mid(logLines().size() - 2), (QStringList{"3", log_texts::kSettingsChecksumError}));
-    EXPECT_FALSE(enabled("Button5"));
-    form->Timer3Timer();
-    EXPECT_FALSE(enabled("Button5"));
-}
-
 TEST_F(FormFaultsTest, TheLinkCountsBytesThatCameWithAReplyBeyondItsLength) {
     SerialLink link;
     ASSERT_EQ(link.open(unit.portName()), OpenResult::Opened);

@@ -6,7 +6,9 @@
 #include <QJsonArray>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <cerrno>
 
+#include "file_error_text.h"
 #include "form_fixture.h"
 #include "log_texts.h"
 #include "protocol.h"
@@ -101,7 +103,8 @@ TEST_F(FormFilesTest, AValueTheWindowClampedIsComparedRaw) {
     click("Button5");
     form->Timer1Timer();
     EXPECT_EQ(logLines().mid(1),
-              (QStringList{log_texts::kSettingsNotKept,
+              (QStringList{log_texts::kValueBeyondField.arg(kLine2Range).arg(5000).arg(kMaxSettingValue),
+                           log_texts::kSettingsNotKept,
                            log_texts::kSettingDifference.arg(kLine2Range).arg(kMaxSettingValue).arg(5000)}));
 }
 
@@ -157,18 +160,46 @@ TEST_F(FormFilesTest, AWriteIsPrecededByABackupThatCtrlORestores) {
     EXPECT_EQ(unit.settings(), distinctSettings()) << "the unit holds what it held before";
 }
 
-// A backup that cannot be saved is said once in the log; the write goes on.
-TEST_F(FormFilesTest, ABackupThatCannotBeSavedDoesNotStopTheWrite) {
+// A backup that cannot be saved is said when the write starts and again when it is over, in the window's
+// words; the write goes on.
+TEST_F(FormFilesTest, ABackupThatCannotBeSavedIsSaidAgainWhenTheWriteIsOver) {
     QFile blocker(m_dir.filePath("not-a-folder"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     m_backups = blocker.fileName() + "/backups";
-    start();
-    setSpinValue("SpinEdit2", 321);
-    click("Button5");
-    EXPECT_TRUE(logLines().last().startsWith(log_texts::kRecordingError.arg(QString())))
-        << logLines().last().toStdString();
-    form->Timer1Timer();
-    EXPECT_EQ(unit.settings().range[0], 321);
+    const QString failed = log_texts::kBackupError.arg(
+        fileErrorText(FileError{FileError::Kind::CreateFolder, m_backups, ENOTDIR}));
+    struct Case {
+        const char* name;
+        bool unitKeepsOldInterval;
+        QStringList afterTheReRead;
+    };
+    const std::vector<Case> cases{
+        {"kept", false, {log_texts::kSettingsVerified}},
+        {"not kept",
+         true,
+         {log_texts::kSettingsNotKept,
+          log_texts::kSettingDifference.arg(QStringLiteral("Интервал измерения (Мин)")).arg(9).arg(5)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Faults faults;
+        faults.keepsOldInterval = c.unitKeepsOldInterval;
+        unit.setFaults(faults);
+        UnitSettings held = unit.settings();
+        held.intervalMinutes = 5;
+        unit.setSettings(held);
+        form.reset();
+        start();
+        setSpinValue("SpinEdit1", 9);
+        setSpinValue("SpinEdit2", 321);
+
+        click("Button5");
+        EXPECT_EQ(logLines().mid(1), (QStringList{log_texts::kPleaseWait, failed}));
+        form->Timer1Timer();
+
+        EXPECT_EQ(logLines(), QStringList{log_texts::kFound} + c.afterTheReRead + QStringList{failed});
+        EXPECT_EQ(unit.settings().range[0], 321);
+    }
 }
 
 TEST_F(FormFilesTest, SavesTheSettingsShown) {

@@ -5,11 +5,13 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <functional>
 #include <numeric>
 
 #include "form_fixture.h"
 #include "log_texts.h"
 #include "protocol.h"
+#include "sample_unit.h"
 #include "settings_file.h"
 
 using namespace zorvik;
@@ -108,12 +110,87 @@ TEST_F(FormSettingsTest, ANonZeroStatusIsShownThenRejected) {
     expectFieldsBlankAndHidden();
 }
 
+// The field shows its bound, the log says so, and a write sends what the field shows.
 TEST_F(FormSettingsTest, ValuesBeyondTheFieldsRangeShowItsBound) {
     UnitSettings settings = distinctSettings();
     settings.range[1] = 5000;
     unit.setSettings(settings);
     startForm();
     EXPECT_EQ(spinValue("SpinEdit5"), kMaxSettingValue);
+    EXPECT_EQ(logLines().last(),
+              log_texts::kValueBeyondField.arg("Линия2, Диапазон контроля").arg(5000).arg(4096));
+    ASSERT_TRUE(unit.waitForReceived(2, 1s));
+    unit.clearReceived();
+    click("Button5");
+    ASSERT_TRUE(unit.waitForReceived(5, 1s));
+    EXPECT_EQ(unit.receivedBytes().mid(3, 2), QByteArray("\x10\x00", 2));
+}
+
+// Every value a field cannot hold is named with the unit's value and the field's, after the read's own
+// lines, in the unit's order.
+TEST_F(FormSettingsTest, ValuesTheFieldsCannotHoldAreNamedOneByOne) {
+    const auto line = [](const char* setting, int held, int shown) {
+        return log_texts::kValueBeyondField.arg(QString::fromUtf8(setting)).arg(held).arg(shown);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(UnitSettings&)> hold;
+        QStringList lines;
+    };
+    const std::vector<Case> cases{
+        {"a range above 4096",
+         [](UnitSettings& s) { s.range[1] = 5000; },
+         {line("Линия2, Диапазон контроля", 5000, 4096)}},
+        {"an error duration at the top of a word",
+         [](UnitSettings& s) { s.errorDuration[3] = 65535; },
+         {line("Линия4, Длительность ошибки", 65535, 4096)}},
+        {"a short-circuit threshold one above",
+         [](UnitSettings& s) { s.shortCircuit[0] = 4097; },
+         {line("Линия1, КЗ линии", 4097, 4096)}},
+        {"a frequency code above the track bar",
+         [](UnitSettings& s) { s.frequencyCode = 150; },
+         {line("Частота контроля", 150, 100)}},
+        {"a frequency code below it",
+         [](UnitSettings& s) { s.frequencyCode = 1; },
+         {line("Частота контроля", 1, 2)}},
+        {"a frequency code of 0",
+         [](UnitSettings& s) { s.frequencyCode = 0; },
+         {line("Частота контроля", 0, 2)}},
+        {"an interval above 4096",
+         [](UnitSettings& s) { s.intervalMinutes = 5000; },
+         {line("Интервал измерения (Мин)", 5000, 4096)}},
+        {"every limit reached, none passed",
+         [](UnitSettings& s) {
+             s.range[0] = 4096;
+             s.intervalMinutes = 4096;
+             s.frequencyCode = 100;
+         },
+         {}},
+        {"several, in the unit's order",
+         [](UnitSettings& s) {
+             s.intervalMinutes = 4097;
+             s.frequencyCode = 101;
+             s.range[2] = 4100;
+             s.shortCircuit[0] = 9000;
+         },
+         {line("Линия1, КЗ линии", 9000, 4096), line("Линия3, Диапазон контроля", 4100, 4096),
+          line("Частота контроля", 101, 100), line("Интервал измерения (Мин)", 4097, 4096)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UnitSettings held = distinctSettings();
+        c.hold(held);
+        unit.setSettings(held);
+        form.reset();
+        startForm();
+        EXPECT_EQ(logLines(), QStringList{log_texts::kFound} + c.lines);
+
+        // Read again: the same lines, and none for the control flag the operator changed.
+        control<QCheckBox>("CheckBox2")->setChecked(!held.controlDisabled);
+        click("Button7");
+        EXPECT_EQ(logLines(),
+                  QStringList{log_texts::kFound} + c.lines + QStringList{log_texts::kFound} + c.lines);
+    }
 }
 
 TEST_F(FormSettingsTest, FrequencyCodeIsLimitedToTheTrackBar) {
@@ -166,6 +243,52 @@ TEST_F(FormSettingsTest, ReadAgainRefreshesTheFieldsButKeepsTheOperatorsControlF
     click("Button7");
     EXPECT_EQ(logLines(), (QStringList{log_texts::kFound, log_texts::kFound, log_texts::kFound}));
     EXPECT_EQ(unit.receivedBytes(), QByteArray("\x55\x15\x15\x15"));
+}
+
+// A rejected "Читать ещё" changes no field and leaves "Запись" as it was: the operator's edit still
+// goes out, and is checked against the last accepted read.
+TEST_F(FormSettingsTest, ARejectedReadAgainKeepsTheEditsWritable) {
+    UnitSettings other = distinctSettings();
+    other.range = {1, 2, 3, 4};
+    struct Case {
+        const char* name;
+        QByteArray reply;
+        QStringList lines;
+    };
+    const std::vector<Case> cases{
+        {"short reply", settingsReplyBytes(other).left(20), {log_texts::kReadError}},
+        {"bad status", settingsReplyBytes(other, {}, 5), {"5", log_texts::kSettingsChecksumError}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unit.setSettings(distinctSettings());
+        form.reset();
+        unit.clearReceived();
+        startForm();
+        setSpinValue("SpinEdit5", 777);
+        unit.scriptReply(CMD_READ_SETTINGS, c.reply);
+
+        click("Button7");
+
+        EXPECT_EQ(logLines(), (QStringList{log_texts::kFound, log_texts::kFound} + c.lines));
+        ASSERT_TRUE(unit.waitForReceived(4, 1s));
+        EXPECT_EQ(unit.receivedBytes(), QByteArray("\x55\x15\x15\xFA")) << "the unit was released";
+        EXPECT_TRUE(enabled("Button5"));
+        EXPECT_EQ(spinValue("SpinEdit5"), 777);
+        EXPECT_EQ(spinValue("SpinEdit2"), 101);
+        form->Timer3Timer();
+        EXPECT_TRUE(enabled("Button5")) << "a tick with the test off";
+
+        unit.clearReceived();
+        click("Button5");
+        UnitSettings edited = distinctSettings();
+        edited.range[1] = 777;
+        const QByteArray expected = QByteArray("\x40", 1) + sample_unit::settingsBlock(edited) + "\xFA";
+        ASSERT_TRUE(unit.waitForReceived(expected.size(), 1s));
+        EXPECT_EQ(unit.receivedBytes(), expected);
+        form->Timer1Timer();
+        EXPECT_EQ(logLines(), (QStringList{log_texts::kFound, log_texts::kSettingsVerified}));
+    }
 }
 
 TEST_F(FormSettingsTest, ReadAgainOnAClosedLinkIsAReadError) {

@@ -51,7 +51,12 @@ std::vector<LogTextRow> logTextRows() {
         {log_texts::kSettingsFileError, "Ошибка файла настроек: %1",
          "a settings file was not saved or loaded, with the reason"},
         {log_texts::kRecordingError, "Ошибка записи теста: %1",
-         "a test's recording or a backup before a write could not be written, once per test"},
+         "a test's recording could not be written, once per test"},
+        {log_texts::kBackupError, "Ошибка резервной копии: %1",
+         "the backup before a write could not be written; said again after the re-read's lines"},
+        {log_texts::kValueBeyondField, "%1: в блоке %2, в поле %3",
+         "after an accepted read, one line per value its field cannot hold: the setting, the unit's "
+         "value, the field's"},
         {log_texts::kChartSaved, "График сохранён: %1", "a chart was exported"},
         {log_texts::kChartSaveError, "Ошибка сохранения графика: %1",
          "a chart export failed, with the reason"},

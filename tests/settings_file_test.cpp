@@ -260,7 +260,7 @@ TEST(SettingsFile, TakesTheUnitsWordsOnlyWhenReadAsTheyWere) {
         const SettingsFileParse editable = parseSettingsFile(toBytes(root));
         EXPECT_FALSE(editable.file) << c.name;
         EXPECT_EQ(editable.error, c.editable) << c.name;
-        const SettingsFileParse asRead = parseSettingsFile(toBytes(root), SettingsValues::AsRead);
+        const SettingsFileParse asRead = parseSettingsFile(toBytes(root), SettingsLimits::Unit);
         EXPECT_EQ(asRead.file.has_value(), c.asRead.isEmpty()) << c.name;
         EXPECT_EQ(asRead.error, c.asRead) << c.name;
         if (asRead.file) {

@@ -28,8 +28,13 @@ inline const QString kSettingsFileError = QStringLiteral("Ошибка файл�
 inline const QString kFileNotLoadedDuringTest = QStringLiteral("идёт тест, сначала снимите ТЕСТ");
 inline const QString kFileNotLoadedDuringWrite = QStringLiteral("настройки ещё записываются");
 inline const QString kFileNotSavedBeforeRead = QStringLiteral("настройки ещё не прочитаны");
-// A test recording or a settings backup could not be written.
+// A test recording could not be written.
 inline const QString kRecordingError = QStringLiteral("Ошибка записи теста: %1");
+// The settings backup before a write could not be written, with the reason.
+inline const QString kBackupError = QStringLiteral("Ошибка резервной копии: %1");
+// After an accepted read, a value the unit holds that its field cannot: the setting, the unit's value
+// and the one the field shows (and a write would send).
+inline const QString kValueBeyondField = QStringLiteral("%1: в блоке %2, в поле %3");
 inline const QString kChartSaved = QStringLiteral("График сохранён: %1");
 inline const QString kChartSaveError = QStringLiteral("Ошибка сохранения графика: %1");
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "file_choice.h"
+#include "file_error.h"
 #include "handler_gate.h"
 #include "protocol.h"
 #include "recording_format.h"
@@ -92,8 +93,9 @@ private:
     zorvik::UnitSettings settingsFromFields() const;
     void setSettingsFieldsVisible(bool visible);
 
+    void reportValuesBeyondFields(const zorvik::UnitSettings& held);
     void reportWriteCheck(const zorvik::WriteCheck& check);
-    void backUpHeldSettings(const zorvik::UnitSettings& toWrite);
+    zorvik::FileError backUpHeldSettings(const zorvik::UnitSettings& toWrite);
     void showSettingsFields(const zorvik::UnitSettings& settings);
     QString chooseFile(FileChoice choice);
     void saveChart(TrendChart* chart, FileChoice choice);
@@ -133,10 +135,12 @@ private:
     bool m_settingsLoaded = false;
     // What the last accepted read found in the unit.
     std::optional<zorvik::SettingsReply> m_heldByUnit;
-    // A write that went out and waits for its re-read: what was sent, and whether all of it went out.
+    // A write that went out and waits for its re-read: what was sent, whether all of it went out, and
+    // why the backup before it failed, if it did.
     struct PendingWrite {
         zorvik::UnitSettings written;
         bool sentWhole = false;
+        zorvik::FileError backupError;
     };
     std::optional<PendingWrite> m_pendingWrite;
     // The running test's recording, from its first tick to the tick that ends it.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "data_folders.h"
+#include "file_error_text.h"
 #include "log_texts.h"
 #include "settings_backup.h"
 #include "settings_diff.h"
@@ -45,6 +46,10 @@ QString settingDescription(SettingsField field, int line) {
     return QStringLiteral("Линия%1, %2").arg(line).arg(label);
 }
 
+QString backupErrorLine(const FileError& error) {
+    return log_texts::kBackupError.arg(fileErrorText(error));
+}
+
 }  // namespace
 
 void TForm1::readSettings(SettingsRead kind) {
@@ -62,9 +67,8 @@ void TForm1::readSettings(SettingsRead kind) {
             showSettings(reading.reply, kind);
             return;
     }
-    // The fields are no longer known to be what the unit holds: no write until a read is accepted.
-    m_settingsLoaded = false;
-    Button5->setEnabled(false);
+    // A rejected reply changes no field, and writes are still checked against the last accepted read: the
+    // operator's edits stay writable.
     m_unit.release();
     Button1->setEnabled(true);
 }
@@ -82,6 +86,19 @@ void TForm1::showSettings(const SettingsReply& reply, SettingsRead kind) {
     m_heldByUnit = reply;
     m_settingsLoaded = true;
     Button5->setEnabled(true);
+    reportValuesBeyondFields(reply.settings);
+}
+
+// A field clamps what it is given; the operator is told where it shows (and a write would send) other
+// than the unit's own value. The check box is left out: a read again keeps the operator's choice there.
+void TForm1::reportValuesBeyondFields(const UnitSettings& held) {
+    for (const SettingDifference& value : compareSettings(settingsFromFields(), held)) {
+        if (value.field != SettingsField::ControlDisabled) {
+            log(log_texts::kValueBeyondField.arg(settingDescription(value.field, value.line))
+                    .arg(value.held)
+                    .arg(value.written));
+        }
+    }
 }
 
 // The order is the unit's: interval, frequency, then line by line range, error duration, short circuit.
@@ -141,10 +158,11 @@ void TForm1::Button5Click() {
     log(log_texts::kPleaseWait);
     setSettingsFieldsVisible(false);
     Button5->setEnabled(false);
-    const UnitSettings written = settingsFromFields();
-    backUpHeldSettings(written);
-    const SettingsWrite sent = m_unit.writeSettings(written);
-    m_pendingWrite = PendingWrite{written, sent.whole()};
+    PendingWrite pending;
+    pending.written = settingsFromFields();
+    pending.backupError = backUpHeldSettings(pending.written);
+    pending.sentWhole = m_unit.writeSettings(pending.written).whole();
+    m_pendingWrite = pending;
     Timer1->start();
 }
 
@@ -158,21 +176,26 @@ void TForm1::Timer1Timer() {
     if (write) {
         reportWriteCheck(
             checkWrite(write->written, m_heldByUnit ? std::optional(m_heldByUnit->settings) : std::nullopt));
+        // Said again last, so that it stands when the write is over.
+        if (write->backupError) {
+            log(backupErrorLine(write->backupError));
+        }
     }
 }
 
 // What the unit held is kept before it is overwritten; a backup that fails never stops the write.
-void TForm1::backUpHeldSettings(const UnitSettings& toWrite) {
+FileError TForm1::backUpHeldSettings(const UnitSettings& toWrite) {
     if (!m_heldByUnit) {
-        return;
+        return {};
     }
     const QString folder =
         m_options.backupsFolder.isEmpty() ? defaultBackupsFolder() : m_options.backupsFolder;
     const BackupResult backup =
         saveSettingsBackup(folder, QDateTime::currentDateTime(), m_unit.port(), *m_heldByUnit, toWrite);
-    if (!backup.error.isEmpty()) {
-        log(log_texts::kRecordingError.arg(backup.error));
+    if (backup.error) {
+        log(backupErrorLine(backup.error));
     }
+    return backup.error;
 }
 
 // Without an accepted re-read there is nothing to compare; the log already says why.

@@ -18,6 +18,10 @@ const QString kDescription = QStringLiteral(
     "               (--json: as a settings file).\n"
     "  write FILE   Check FILE completely, write its settings to the unit, wait for\n"
     "               the unit to store them, read them back and compare.\n"
+    "  restore BACKUP\n"
+    "               Write back what the unit held when BACKUP was made (a backup\n"
+    "               from before a write: its raw values, as the unit reported\n"
+    "               them), then read them back and compare, as write does.\n"
     "  calibrate    Start the unit's calibration and wait the 30 s it takes.\n"
     "  measure      Print measurements of the four lines, one line per sample.\n"
     "\n"
@@ -34,7 +38,7 @@ const QString kExitCodes =
         "  1    No port answered the greeting, or the unit was lost on the way.\n"
         "  2    Bad command line, or a settings file that cannot be read, is larger\n"
         "       than %1 KiB, gives a field twice or has a field missing, unknown or\n"
-        "       out of range; nothing was sent.\n"
+        "       out of range, or (restore) is no backup; nothing was sent.\n"
         "  3    The unit does not hold every value written; one line per\n"
         "       difference on stderr.\n"
         "  4    The unit replied wrongly: a short reply, a status other than 0,\n"
@@ -42,13 +46,13 @@ const QString kExitCodes =
         "  5    Standard output could not be written (a closed pipe, a full disk);\n"
         "       the exchange in progress was finished and the unit released.\n"
         "       Any other failure keeps its own code.\n"
-        "  6    (write) The settings went out whole but could not be read back\n"
-        "       (the unit not found again, a short or rejected reply): the unit\n"
-        "       may hold them now; run read to see.\n"
+        "  6    (write, restore) The settings went out whole but could not be read\n"
+        "       back (the unit not found again, a short or rejected reply): the\n"
+        "       unit may hold them now; run read to see.\n"
         "  7    (read) The unit holds a value the window cannot edit as it is (a\n"
         "       word above 4096, a frequency code outside 2..100): a warning per\n"
         "       value on stderr; the output shows the unit's raw values, which\n"
-        "       write refuses.\n"
+        "       write refuses (restore puts a backup's raw values back).\n"
         "  130  Interrupted by SIGINT or SIGTERM: calibrate before its time was up,\n"
         "       or measure; the unit was released.\n"
         "\n"
@@ -57,9 +61,9 @@ const QString kExitCodes =
         .arg(zorvik::kMaxSettingsFileSize / 1024);
 
 const std::map<QString, Command> kCommands{
-    {QStringLiteral("scan"), Command::Scan},       {QStringLiteral("read"), Command::Read},
-    {QStringLiteral("write"), Command::Write},     {QStringLiteral("calibrate"), Command::Calibrate},
-    {QStringLiteral("measure"), Command::Measure},
+    {QStringLiteral("scan"), Command::Scan},           {QStringLiteral("read"), Command::Read},
+    {QStringLiteral("write"), Command::Write},         {QStringLiteral("restore"), Command::Restore},
+    {QStringLiteral("calibrate"), Command::Calibrate}, {QStringLiteral("measure"), Command::Measure},
 };
 
 CommandLine failure(const QString& text) {
@@ -97,8 +101,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("FILE"));
     parser.addOptions({help, version, port, json, csv, count, interval, record});
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("scan, read, write, calibrate or measure."));
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("write: the settings file."),
+                                 QStringLiteral("scan, read, write, restore, calibrate or measure."));
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("write: the settings file; restore: the backup."),
                                  QStringLiteral("[FILE]"));
 
     if (!parser.parse(arguments)) {
@@ -126,15 +131,18 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     }
     CliOptions& options = line.options;
     options.command = known->second;
-    const bool writing = options.command == Command::Write;
-    if (writing && positional.size() != 2) {
-        return failure(QStringLiteral("write needs exactly one settings file"));
+    const bool restoring = options.command == Command::Restore;
+    const bool takesFile = options.command == Command::Write || restoring;
+    if (takesFile && positional.size() != 2) {
+        return failure(QStringLiteral("%1 needs exactly one %2")
+                           .arg(positional[0],
+                                restoring ? QStringLiteral("backup file") : QStringLiteral("settings file")));
     }
-    if (!writing && positional.size() != 1) {
+    if (!takesFile && positional.size() != 1) {
         return failure(
             QStringLiteral("%1 takes no arguments, but got \"%2\"").arg(positional[0], positional[1]));
     }
-    if (writing) {
+    if (takesFile) {
         options.file = positional[1];
     }
 

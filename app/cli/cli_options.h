@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <chrono>
 
-enum class Command { Scan, Read, Write, Calibrate, Measure };
+enum class Command { Scan, Read, Write, Restore, Calibrate, Measure };
 
 constexpr std::chrono::milliseconds kDefaultMeasureInterval = std::chrono::seconds{5};
 // Beyond a day an interval is a typing error.
@@ -13,7 +13,7 @@ constexpr std::chrono::milliseconds kMaxMeasureInterval = std::chrono::hours{24}
 struct CliOptions {
     Command command = Command::Scan;
     QStringList ports;  // empty: the serial ports the system lists
-    QString file;       // write
+    QString file;       // write: the settings file; restore: the backup
     bool json = false;  // read
     bool csv = false;   // measure
     QString record;     // measure: the recording to write, none when empty

@@ -16,6 +16,8 @@ ExitCode run(const CliOptions& options) {
             return runRead(options);
         case Command::Write:
             return runWrite(options);
+        case Command::Restore:
+            return runRestore(options);
         case Command::Calibrate:
             return runCalibrate(options);
         case Command::Measure:

@@ -32,6 +32,62 @@ bool warnAboutUneditableValues(const UnitSettings& settings) {
     return !outside.empty();
 }
 
+// The file `path` names, or nothing when it cannot be read or is refused (said on stderr).
+std::optional<SettingsFile> settingsFileOrSay(const QString& path) {
+    SettingsFileParse parsed = readSettingsFile(path);
+    if (!parsed.file) {
+        printError(QStringLiteral("%1: %2").arg(path, parsed.error));
+    }
+    return std::move(parsed.file);
+}
+
+// Write and restore alike: only a unit that answers a read is written to, what it holds is backed up
+// first, and the write is checked by reading the settings back.
+ExitCode writeAndCheck(const CliOptions& options, const UnitSettings& settings) {
+    UnitSession session(options.ports);
+    if (!session.find()) {
+        return ExitCode::UnitNotFound;
+    }
+    bool lost = false;
+    const std::optional<SettingsReply> before = session.readAccepted(lost);
+    if (!before) {
+        return lost ? ExitCode::UnitNotFound : ExitCode::BadReply;
+    }
+    const BackupResult backup = saveSettingsBackup(defaultBackupsFolder(), QDateTime::currentDateTime(),
+                                                   session.port(), *before, settings);
+    if (backup.error) {
+        printError(QStringLiteral("cannot back up the unit's settings (%1); writing all the same")
+                       .arg(backup.error.text()));
+    }
+    if (!session.unit().writeSettings(settings).whole()) {
+        printError(lostUnitText(session.port(), QStringLiteral("while sending the settings")));
+        return ExitCode::UnitNotFound;
+    }
+    threadSleep(writePause());
+    const std::optional<SettingsReply> held = session.findAgain() ? session.readAccepted(lost) : std::nullopt;
+    const WriteCheck check =
+        checkWrite(settings, held ? std::optional<UnitSettings>(held->settings) : std::nullopt);
+    if (held) {
+        session.unit().release();
+    }
+    switch (check.verdict) {
+        case WriteCheck::Verdict::Unread:
+            printError(QStringLiteral("the settings were sent to %1 but could not be read back; the unit "
+                                      "may hold them now: run zorvik-cli read to see")
+                           .arg(session.port()));
+            return ExitCode::WriteUnchecked;
+        case WriteCheck::Verdict::NotKept:
+            for (const SettingDifference& difference : check.differences) {
+                printError(QStringLiteral("not kept: ") + differenceLine(difference));
+            }
+            return ExitCode::WriteNotKept;
+        case WriteCheck::Verdict::Kept:
+            break;
+    }
+    printLine(QStringLiteral("%1: settings written and read back").arg(session.port()));
+    return ExitCode::Ok;
+}
+
 }  // namespace
 
 ExitCode runScan(const CliOptions& options) {
@@ -67,54 +123,20 @@ ExitCode runRead(const CliOptions& options) {
 }
 
 ExitCode runWrite(const CliOptions& options) {
-    const SettingsFileParse parsed = readSettingsFile(options.file);
-    if (!parsed.file) {
-        printError(QStringLiteral("%1: %2").arg(options.file, parsed.error));
+    const std::optional<SettingsFile> file = settingsFileOrSay(options.file);
+    return file ? writeAndCheck(options, file->settings) : ExitCode::Usage;
+}
+
+// The raw words, not the file's settings: those are what the window could show, which may be less.
+ExitCode runRestore(const CliOptions& options) {
+    const std::optional<SettingsFile> file = settingsFileOrSay(options.file);
+    if (!file) {
         return ExitCode::Usage;
     }
-    const UnitSettings& settings = parsed.file->settings;
-
-    UnitSession session(options.ports);
-    if (!session.find()) {
-        return ExitCode::UnitNotFound;
+    const HeldSettingsParse held = heldSettingsOfBackup(*file);
+    if (!held.settings) {
+        printError(QStringLiteral("%1: %2").arg(options.file, held.error));
+        return ExitCode::Usage;
     }
-    bool lost = false;
-    // Only a unit that answers a read is written to, and what it held is kept first.
-    const std::optional<SettingsReply> before = session.readAccepted(lost);
-    if (!before) {
-        return lost ? ExitCode::UnitNotFound : ExitCode::BadReply;
-    }
-    const BackupResult backup = saveSettingsBackup(defaultBackupsFolder(), QDateTime::currentDateTime(),
-                                                   session.port(), *before, settings);
-    if (!backup.error.isEmpty()) {
-        printError(QStringLiteral("cannot back up the unit's settings (%1); writing all the same")
-                       .arg(backup.error));
-    }
-    if (!session.unit().writeSettings(settings).whole()) {
-        printError(lostUnitText(session.port(), QStringLiteral("while sending the settings")));
-        return ExitCode::UnitNotFound;
-    }
-    threadSleep(writePause());
-    const std::optional<SettingsReply> held = session.findAgain() ? session.readAccepted(lost) : std::nullopt;
-    const WriteCheck check =
-        checkWrite(settings, held ? std::optional<UnitSettings>(held->settings) : std::nullopt);
-    if (held) {
-        session.unit().release();
-    }
-    switch (check.verdict) {
-        case WriteCheck::Verdict::Unread:
-            printError(QStringLiteral("the settings were sent to %1 but could not be read back; the unit "
-                                      "may hold them now: run zorvik-cli read to see")
-                           .arg(session.port()));
-            return ExitCode::WriteUnchecked;
-        case WriteCheck::Verdict::NotKept:
-            for (const SettingDifference& difference : check.differences) {
-                printError(QStringLiteral("not kept: ") + differenceLine(difference));
-            }
-            return ExitCode::WriteNotKept;
-        case WriteCheck::Verdict::Kept:
-            break;
-    }
-    printLine(QStringLiteral("%1: settings written and read back").arg(session.port()));
-    return ExitCode::Ok;
+    return writeAndCheck(options, *held.settings);
 }

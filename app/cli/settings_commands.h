@@ -6,3 +6,4 @@
 ExitCode runScan(const CliOptions& options);
 ExitCode runRead(const CliOptions& options);
 ExitCode runWrite(const CliOptions& options);
+ExitCode runRestore(const CliOptions& options);

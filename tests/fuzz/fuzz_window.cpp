@@ -124,9 +124,7 @@ struct Model {
             accept(decoded, first);
             return;
         }
-        // The fields may no longer be what the unit holds: no write until a read is accepted again.
-        settingsLoaded = false;
-        writeEnabled = false;
+        // A rejected reply changes no field and leaves the write as it was.
         send(CMD_RELEASE);
         readEnabled = true;
     }
@@ -149,6 +147,28 @@ struct Model {
         settingsLoaded = true;
         writeEnabled = true;
         readEnabled = false;
+        warnAboutClamps(settings);
+    }
+
+    // One line per value the fields show other than the unit's, in the unit's order (after accept() filled
+    // the fields).
+    void warnAboutClamps(const UnitSettings& settings) {
+        const auto warn = [this](const QString& setting, int held, int shown) {
+            if (held != shown) {
+                log.append(log_texts::kValueBeyondField.arg(setting).arg(held).arg(shown));
+            }
+        };
+        const char* const lineLabels[] = {"Диапазон контроля", "Длительность ошибки", "КЗ линии"};
+        for (int line = 0; line < kLineCount; ++line) {
+            const int held[] = {settings.range[line], settings.errorDuration[line],
+                                settings.shortCircuit[line]};
+            for (int field = 0; field < 3; ++field) {
+                warn(QStringLiteral("Линия%1, %2").arg(line + 1).arg(QString::fromUtf8(lineLabels[field])),
+                     held[field], *settingsFields[1 + 3 * line + field]);
+            }
+        }
+        warn(QStringLiteral("Частота контроля"), settings.frequencyCode, *frequencyPosition);
+        warn(QStringLiteral("Интервал измерения (Мин)"), settings.intervalMinutes, *settingsFields[0]);
     }
 
     // The values the tick shows and plots.

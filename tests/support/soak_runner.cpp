@@ -642,8 +642,10 @@ void SoakRunner::Session::expectSettingsRead(StepRecords& records, Verdict& verd
         case SettingsReplyCheck::Accepted:
             break;
     }
-    m_model.settingsAccepted = check == SettingsReplyCheck::Accepted;
-    account(read, !m_model.settingsAccepted, verdict);
+    // A rejected read leaves the write as it was; discovery has taken it back already.
+    const bool accepted = check == SettingsReplyCheck::Accepted;
+    m_model.settingsAccepted = m_model.settingsAccepted || accepted;
+    account(read, !accepted, verdict);
 }
 
 // Only a reply of exactly a frame's length with a matching checksum brings new values, and then only
