@@ -58,8 +58,10 @@ wait_for() {
     return 1
 }
 
-# Xvfb picks a free display and writes its number to descriptor 3 once it takes clients.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# Xvfb picks a free display and writes its number to descriptor 3 once it takes clients. Without
+# -noreset it resets whenever its last client leaves, and a program starting at that moment finds no
+# display: every program here is the last client when it ends.
+Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 DISPLAY=":$(head -n 1 "$work/display")"
