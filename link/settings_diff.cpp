@@ -2,6 +2,11 @@
 
 namespace zorvik {
 
+bool isPerLineField(SettingsField field) {
+    return field == SettingsField::Range || field == SettingsField::ErrorDuration ||
+           field == SettingsField::ShortCircuit;
+}
+
 bool SettingDifference::operator==(const SettingDifference& other) const {
     return field == other.field && line == other.line && written == other.written && held == other.held;
 }

@@ -3,9 +3,20 @@
 #include <vector>
 
 #include "protocol.h"
-#include "settings_file.h"
 
 namespace zorvik {
+
+// The unit's settings, one by one.
+enum class SettingsField {
+    Range,
+    ErrorDuration,
+    ShortCircuit,
+    FrequencyCode,
+    IntervalMinutes,
+    ControlDisabled
+};
+
+bool isPerLineField(SettingsField field);
 
 // One setting the unit does not hold as it was written.
 struct SettingDifference {

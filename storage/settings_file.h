@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "protocol.h"
+#include "settings_diff.h"
 
 // The settings file: a unit's editable settings as JSON, so that settings read from one unit can be
 // kept, edited by hand and written to others.
@@ -24,22 +25,12 @@ constexpr int kSettingsFileVersion = 1;
 struct SettingsFile {
     UnitSettings settings;
     // What the unit reported when the file was read from it. Informational: never written to a unit.
-    std::optional<LineWords> calibration;
+    std::optional<LineWords> calibration{};
     // In a backup taken before a write: when, on which port, what the unit held (its raw words) and
     // what was about to be written. Kept as it stands; only a restore reads it (settings_backup.h).
-    std::optional<QJsonObject> backup;
+    std::optional<QJsonObject> backup{};
 };
 
-enum class SettingsField {
-    Range,
-    ErrorDuration,
-    ShortCircuit,
-    FrequencyCode,
-    IntervalMinutes,
-    ControlDisabled
-};
-
-bool isPerLineField(SettingsField field);
 // The field's key in the file: "range", "intervalMinutes".
 QString settingsFieldName(SettingsField field);
 // Where the field sits in the file; `line` counts from 1 and is used only for the per-line fields:

@@ -220,11 +220,6 @@ SettingsFileParse failure(const QString& error) {
 
 }  // namespace
 
-bool isPerLineField(SettingsField field) {
-    return field == SettingsField::Range || field == SettingsField::ErrorDuration ||
-           field == SettingsField::ShortCircuit;
-}
-
 QString settingsFieldName(SettingsField field) {
     switch (field) {
         case SettingsField::Range:
