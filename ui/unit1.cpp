@@ -34,6 +34,12 @@ TForm1::TForm1(FormOptions options, QWidget* parent)
     Series6 = &Chart2->calibrationSeries();
     Series7 = &Chart3->calibrationSeries();
     Series8 = &Chart4->calibrationSeries();
+    m_lines = {{
+        {SpinEdit2, SpinEdit3, SpinEdit4, SpinEdit15, SpinEdit19, Chart1, Series1, Series5},
+        {SpinEdit5, SpinEdit6, SpinEdit7, SpinEdit16, SpinEdit20, Chart2, Series2, Series6},
+        {SpinEdit8, SpinEdit9, SpinEdit10, SpinEdit17, SpinEdit21, Chart3, Series3, Series7},
+        {SpinEdit11, SpinEdit12, SpinEdit13, SpinEdit18, SpinEdit22, Chart4, Series4, Series8},
+    }};
     createTimers();
     connectHandlers();
     FormCreate();
@@ -93,7 +99,8 @@ void TForm1::connectHandlers() {
             &TForm1::saveSettingsToFile);
     connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this,
             &TForm1::loadSettingsFromFile);
-    for (TrendChart* chart : {Chart1, Chart2, Chart3, Chart4}) {
+    for (const LineControls& controls : m_lines) {
+        TrendChart* chart = controls.chart;
         connect(chart, &TrendChart::saveCsvRequested, this,
                 [this, chart] { saveChart(chart, FileChoice::SaveChartCsv); });
         connect(chart, &TrendChart::savePngRequested, this,
@@ -176,9 +183,11 @@ void TForm1::Scanport() {
 }
 
 void TForm1::CleanALL() {
-    for (SpinEdit* field : {SpinEdit1, SpinEdit2, SpinEdit3, SpinEdit4, SpinEdit5, SpinEdit6, SpinEdit7,
-                            SpinEdit8, SpinEdit9, SpinEdit10, SpinEdit11, SpinEdit12, SpinEdit13}) {
-        field->setValue(0);
+    SpinEdit1->setValue(0);
+    for (const LineControls& controls : m_lines) {
+        for (SpinEdit* field : {controls.range, controls.errorDuration, controls.shortCircuit}) {
+            field->setValue(0);
+        }
     }
     m_settingsLoaded = false;
     m_heldByUnit.reset();

@@ -102,6 +102,20 @@ private:
     // Asks for a test recording and shows it in a review window of its own.
     void openRecording();
 
+    // One line's controls: its three setting fields, its calibration and measurement fields, and its
+    // chart with the measured and calibration series.
+    struct LineControls {
+        SpinEdit* range = nullptr;
+        SpinEdit* errorDuration = nullptr;
+        SpinEdit* shortCircuit = nullptr;
+        SpinEdit* calibration = nullptr;
+        SpinEdit* measurement = nullptr;
+        TrendChart* chart = nullptr;
+        TrendSeries* measured = nullptr;
+        TrendSeries* calibrationSeries = nullptr;
+    };
+    void clearChart(int line);
+
     using LineValues = std::array<int, zorvik::kLineCount>;
     LineValues judgeMeasurement(const zorvik::Measurement& measurement);
     zorvik::RecordedTick recordedTick(const zorvik::Measurement& measurement) const;
@@ -122,6 +136,7 @@ private:
     TrendSeries* Series6 = nullptr;
     TrendSeries* Series7 = nullptr;
     TrendSeries* Series8 = nullptr;
+    std::array<LineControls, zorvik::kLineCount> m_lines{};
 
     FormOptions m_options;
     HandlerGate m_gate;

@@ -27,9 +27,8 @@ void TForm1::saveSettingsToFile() {
     SettingsFile file;
     file.settings = settingsFromFields();
     file.calibration = LineWords{};
-    const std::array<SpinEdit*, kLineCount> calibrationFields{SpinEdit15, SpinEdit16, SpinEdit17, SpinEdit18};
     for (int line = 0; line < kLineCount; ++line) {
-        (*file.calibration)[line] = static_cast<std::uint16_t>(calibrationFields[line]->value());
+        (*file.calibration)[line] = static_cast<std::uint16_t>(m_lines[line].calibration->value());
     }
     const QByteArray bytes = serializeSettingsFile(file);
     QString error;

@@ -61,48 +61,45 @@ RecordedTick TForm1::recordedTick(const Measurement& measurement) const {
     RecordedTick tick = tickFor(measurement);
     tick.timeMs = QDateTime::currentMSecsSinceEpoch();
     tick.sample = m_testTicks;
-    const std::array<SpinEdit*, kLineCount> calibrationFields{SpinEdit15, SpinEdit16, SpinEdit17, SpinEdit18};
     for (int line = 0; line < kLineCount; ++line) {
-        tick.calibration[line] = static_cast<std::uint16_t>(calibrationFields[line]->value());
+        tick.calibration[line] = static_cast<std::uint16_t>(m_lines[line].calibration->value());
     }
     return tick;
 }
 
 void TForm1::showMeasurement(const LineValues& values) {
-    const std::array<SpinEdit*, kLineCount> measurementFields{SpinEdit19, SpinEdit20, SpinEdit21, SpinEdit22};
-    const std::array<SpinEdit*, kLineCount> calibrationFields{SpinEdit15, SpinEdit16, SpinEdit17, SpinEdit18};
-    const std::array<TrendSeries*, kLineCount> measuredSeries{Series1, Series2, Series3, Series4};
-    const std::array<TrendSeries*, kLineCount> calibrationSeries{Series5, Series6, Series7, Series8};
     for (int line = 0; line < kLineCount; ++line) {
-        measurementFields[line]->setValue(values[line]);
+        m_lines[line].measurement->setValue(values[line]);
     }
     // Chart values go through single precision, as the charts store them.
     for (int line = 0; line < kLineCount; ++line) {
-        measuredSeries[line]->Add(static_cast<float>(values[line]), SampleCounter);
+        m_lines[line].measured->Add(static_cast<float>(values[line]), SampleCounter);
     }
     for (int line = 0; line < kLineCount; ++line) {
-        calibrationSeries[line]->Add(static_cast<float>(calibrationFields[line]->value()), SampleCounter);
+        m_lines[line].calibrationSeries->Add(static_cast<float>(m_lines[line].calibration->value()),
+                                             SampleCounter);
     }
+}
+
+void TForm1::clearChart(int line) {
+    m_lines[line].measured->Clear();
+    m_lines[line].calibrationSeries->Clear();
 }
 
 void TForm1::Button9Click() {
-    Series1->Clear();
-    Series5->Clear();
+    clearChart(0);
 }
 
 void TForm1::Button10Click() {
-    Series2->Clear();
-    Series6->Clear();
+    clearChart(1);
 }
 
 void TForm1::Button11Click() {
-    Series3->Clear();
-    Series7->Clear();
+    clearChart(2);
 }
 
 void TForm1::Button12Click() {
-    Series4->Clear();
-    Series8->Clear();
+    clearChart(3);
 }
 
 void TForm1::Button6Click() {

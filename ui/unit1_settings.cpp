@@ -76,9 +76,8 @@ void TForm1::readSettings(SettingsRead kind) {
 void TForm1::showSettings(const SettingsReply& reply, SettingsRead kind) {
     setSettingsFieldsVisible(true);
     showSettingsFields(reply.settings);
-    const std::array<SpinEdit*, kLineCount> calibrationFields{SpinEdit15, SpinEdit16, SpinEdit17, SpinEdit18};
     for (int line = 0; line < kLineCount; ++line) {
-        calibrationFields[line]->setValue(reply.calibration[line]);
+        m_lines[line].calibration->setValue(reply.calibration[line]);
     }
     if (kind == SettingsRead::First) {
         CheckBox2->setChecked(reply.settings.controlDisabled);
@@ -105,23 +104,21 @@ void TForm1::reportValuesBeyondFields(const UnitSettings& held) {
 void TForm1::showSettingsFields(const UnitSettings& settings) {
     SpinEdit1->setValue(settings.intervalMinutes);
     TrackBar1->setValue(settings.frequencyCode);
-    const std::array<std::array<SpinEdit*, 3>, kLineCount> lineFields{{{SpinEdit2, SpinEdit3, SpinEdit4},
-                                                                       {SpinEdit5, SpinEdit6, SpinEdit7},
-                                                                       {SpinEdit8, SpinEdit9, SpinEdit10},
-                                                                       {SpinEdit11, SpinEdit12, SpinEdit13}}};
     for (int line = 0; line < kLineCount; ++line) {
-        lineFields[line][0]->setValue(settings.range[line]);
-        lineFields[line][1]->setValue(settings.errorDuration[line]);
-        lineFields[line][2]->setValue(settings.shortCircuit[line]);
+        m_lines[line].range->setValue(settings.range[line]);
+        m_lines[line].errorDuration->setValue(settings.errorDuration[line]);
+        m_lines[line].shortCircuit->setValue(settings.shortCircuit[line]);
     }
 }
 
 UnitSettings TForm1::settingsFromFields() const {
     UnitSettings settings;
     const auto word = [](const SpinEdit* field) { return static_cast<std::uint16_t>(field->value()); };
-    settings.range = {word(SpinEdit2), word(SpinEdit5), word(SpinEdit8), word(SpinEdit11)};
-    settings.errorDuration = {word(SpinEdit3), word(SpinEdit6), word(SpinEdit9), word(SpinEdit12)};
-    settings.shortCircuit = {word(SpinEdit4), word(SpinEdit7), word(SpinEdit10), word(SpinEdit13)};
+    for (int line = 0; line < kLineCount; ++line) {
+        settings.range[line] = word(m_lines[line].range);
+        settings.errorDuration[line] = word(m_lines[line].errorDuration);
+        settings.shortCircuit[line] = word(m_lines[line].shortCircuit);
+    }
     settings.frequencyCode = static_cast<std::uint8_t>(TrackBar1->value());
     settings.intervalMinutes = word(SpinEdit1);
     settings.controlDisabled = CheckBox2->isChecked();
@@ -129,10 +126,12 @@ UnitSettings TForm1::settingsFromFields() const {
 }
 
 void TForm1::setSettingsFieldsVisible(bool visible) {
-    for (QWidget* field : std::initializer_list<QWidget*>{
-             SpinEdit1, SpinEdit2, SpinEdit3, SpinEdit4, SpinEdit5, SpinEdit6, SpinEdit7, SpinEdit8,
-             SpinEdit9, SpinEdit10, SpinEdit11, SpinEdit12, SpinEdit13, TrackBar1}) {
-        field->setVisible(visible);
+    SpinEdit1->setVisible(visible);
+    TrackBar1->setVisible(visible);
+    for (const LineControls& controls : m_lines) {
+        for (SpinEdit* field : {controls.range, controls.errorDuration, controls.shortCircuit}) {
+            field->setVisible(visible);
+        }
     }
 }
 
