@@ -25,6 +25,10 @@ constexpr std::size_t kSettingsBlockSize = 28;
 constexpr std::size_t kMeasurementFrameSize = 9;
 constexpr std::size_t kLevelReplySize = 2;
 
+// The largest values the line carries: a 16-bit word and a byte.
+constexpr int kMaxWord = 0xFFFF;
+constexpr int kMaxByte = 0xFF;
+
 constexpr int kLineCount = 4;
 // Levels above this are not something the unit's converter can produce.
 constexpr int kMaxPlausibleLevel = 4095;

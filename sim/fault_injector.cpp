@@ -14,7 +14,6 @@ using namespace std::chrono_literals;
 
 constexpr int kMaxFlippedBits = 3;
 constexpr int kBitsPerByte = 8;
-constexpr int kMaxByte = 0xFF;
 
 }  // namespace
 

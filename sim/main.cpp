@@ -159,13 +159,12 @@ int main(int argc, char** argv) {
         fail(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
     }
 
-    constexpr unsigned kMaxByte = 0xFF;
     constexpr unsigned kMaxMilliseconds = 3'600'000;
     constexpr unsigned kMaxLength = 0xFFFF;
     Faults faults;
     faults.silent = parser.isSet(silent);
     if (parser.isSet(helloAnswer)) {
-        faults.helloAnswer = static_cast<std::uint8_t>(numberOption(parser, helloAnswer, kMaxByte));
+        faults.helloAnswer = static_cast<std::uint8_t>(numberOption(parser, helloAnswer, zorvik::kMaxByte));
     }
     if (parser.isSet(helloDelay)) {
         faults.helloDelay = std::chrono::milliseconds(numberOption(parser, helloDelay, kMaxMilliseconds));
@@ -174,7 +173,7 @@ int main(int argc, char** argv) {
         faults.replyLength = numberOption(parser, replyLength, kMaxLength);
     }
     if (parser.isSet(status)) {
-        faults.settingsStatus = static_cast<std::uint8_t>(numberOption(parser, status, kMaxByte));
+        faults.settingsStatus = static_cast<std::uint8_t>(numberOption(parser, status, zorvik::kMaxByte));
     }
     faults.wrongChecksum = parser.isSet(wrongChecksum);
     faults.levelAboveLimit = parser.isSet(levelAboveLimit);

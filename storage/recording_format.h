@@ -26,7 +26,6 @@ constexpr int kRecordingColumns = 15;
 // A measured line's level; a calibration value, and the level of a line over the limit, is whatever word
 // the unit sent.
 constexpr int kMaxRecordedLevel = 4096;
-constexpr int kMaxUnitWord = 0xFFFF;
 
 // How a tick ended.
 enum class TickStatus : std::uint8_t {

@@ -349,10 +349,10 @@ std::optional<RecordedTick> RecordingReader::parseRow() {
             return false;
         }
         const bool overLimit = (tick.overLimitMask & (1U << line)) != 0;
-        return number(column, overLimit ? kMaxUnitWord : kMaxRecordedLevel, tick.levels[line]);
+        return number(column, overLimit ? kMaxWord : kMaxRecordedLevel, tick.levels[line]);
     };
     for (int line = 0; line < kLineCount; ++line) {
-        if (!level(line) || !number(Calibration1 + line, kMaxUnitWord, tick.calibration[line])) {
+        if (!level(line) || !number(Calibration1 + line, kMaxWord, tick.calibration[line])) {
             return std::nullopt;
         }
     }

@@ -20,10 +20,6 @@ const QString kLinesKey = QStringLiteral("lines");
 const QString kCalibrationKey = QStringLiteral("calibration");
 const QString kBackupKey = QStringLiteral("backup");
 
-// A calibration value is whatever word the unit reported; the unit's settings are words and one byte.
-constexpr int kMaxWord = 0xFFFF;
-constexpr int kMaxByte = 0xFF;
-
 QString linePath(int lineIndex) {
     return QStringLiteral("%1[%2]").arg(kLinesKey).arg(lineIndex);
 }
