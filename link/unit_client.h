@@ -19,6 +19,8 @@ namespace zorvik {
 struct SettingsReading {
     SettingsReplyCheck check = SettingsReplyCheck::Short;
     std::uint32_t bytesRead = 0;
+    // The size a whole reply has.
+    std::uint32_t bytesExpected = kSettingsReplySize;
     // Decoded for Accepted and BadStatus.
     SettingsReply reply;
     // The port went away during the exchange.
@@ -43,6 +45,8 @@ struct Measurement {
     };
     Outcome outcome = Outcome::ReceiveError;
     std::uint32_t bytesRead = 0;
+    // The size a whole frame has.
+    std::uint32_t bytesExpected = kMeasurementFrameSize;
     // For Measured: the levels as the unit sent them, and the lines whose level is above
     // kMaxPlausibleLevel, which keep their previous value.
     LineWords levels{};

@@ -60,7 +60,7 @@ SampleOutcome printSample(const Measurement& measurement, int sample, bool csv) 
         case Measurement::Outcome::ReceiveError:
             printError(prefix + QStringLiteral("measurement frame of %1, not %2")
                                     .arg(byteCountText(measurement.bytesRead))
-                                    .arg(kMeasurementFrameSize));
+                                    .arg(measurement.bytesExpected));
             return SampleOutcome::Faulty;
         case Measurement::Outcome::ChecksumError:
             printError(prefix + QStringLiteral("checksum mismatch, computed %1, received %2")

@@ -73,7 +73,7 @@ std::optional<SettingsReply> UnitSession::readAccepted(bool& lost) {
         case SettingsReplyCheck::Short:
             printError(QStringLiteral("settings reply of %1, not %2")
                            .arg(byteCountText(reading.bytesRead))
-                           .arg(kSettingsReplySize));
+                           .arg(reading.bytesExpected));
             break;
         case SettingsReplyCheck::BadStatus:
             printError(
