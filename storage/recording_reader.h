@@ -99,8 +99,7 @@ private:
     QString m_fault;
 };
 
-// Reads the whole device from where it stands, handing each good row to `seen`. A file is mapped
-// into memory when it can be, any other device is read in large blocks.
+// Reads the whole device from where it stands, in large blocks, handing each good row to `seen`.
 RecordingSummary readRecording(QIODevice& device, const RecordingReader::TickSeen& seen);
 // The same for the file at `path`; a path that is no regular file, or a file that cannot be opened, is
 // one issue.
