@@ -171,11 +171,18 @@ wait_for "$log_wait_s" visible '^Открыть запись' || {
     xdotool key Up Return
     wait_for "$log_wait_s" visible '^Открыть запись'
 } || fail "the chart's menu opened no file dialog"
-xdotool type --delay 50 earlier.csv
-for ((try = 0; try < 3; try++)); do
+# The dialog may map before it takes the keyboard (a slow sanitizer build, a test tick under way): give
+# it the focus, and type the name again while it is still open.
+dialog=$(xdotool search --onlyvisible --name '^Открыть запись' | head -n 1)
+for ((try = 0; try < 5; try++)); do
     visible '^Запись теста — earlier.csv' && break
-    xdotool key Return
-    wait_for 2 visible '^Запись теста — earlier.csv' || true
+    if visible '^Открыть запись'; then
+        xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+        xdotool key --clearmodifiers ctrl+a
+        xdotool type --delay 50 earlier.csv
+        xdotool key Return
+    fi
+    wait_for 4 visible '^Запись теста — earlier.csv' || true
 done
 visible '^Запись теста — earlier.csv' || fail "no review window for earlier.csv"
 echo "review window open beside the main window, ТЕСТ ticked"
