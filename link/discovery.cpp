@@ -1,7 +1,5 @@
 #include "discovery.h"
 
-#include <QThread>
-
 #include "link_logging.h"
 #include "protocol.h"
 
@@ -26,10 +24,6 @@ PortOutcome refusedAs(OpenResult result) {
 }
 
 }  // namespace
-
-void threadSleep(std::chrono::milliseconds duration) {
-    QThread::msleep(static_cast<unsigned long>(duration.count()));
-}
 
 Discovery::Discovery(SerialLink& link, Sleeper sleep) : m_link(link), m_sleep(std::move(sleep)) {}
 

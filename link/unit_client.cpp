@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "discovery.h"
+#include "serial_link.h"
+
 namespace zorvik {
 
 bool Measurement::anyOverLimit() const {
@@ -18,60 +21,143 @@ WriteCheck checkWrite(const UnitSettings& written, const std::optional<UnitSetti
     return check;
 }
 
-UnitClient::UnitClient(Sleeper sleep, TransportFactory transports)
-    : m_sleep(std::move(sleep)), m_link(std::move(transports)) {}
+UnitClient::UnitClient(Sleeper sleep, TransportFactory transports, UnitWaits waits)
+    : m_sleep(std::move(sleep)), m_waits(waits), m_link(std::make_unique<SerialLink>(std::move(transports))) {}
 
-ScanResult UnitClient::find(const QStringList& candidates, const Discovery::AttemptSeen& seen) {
-    m_link.close();
-    return Discovery(m_link, m_sleep).scan(candidates, seen);
+UnitClient::~UnitClient() = default;
+
+ScanResult UnitClient::find(const QStringList& candidates, const AttemptSeen& seen) {
+    m_link->close();
+    return Discovery(*m_link, m_sleep).scan(candidates, seen);
+}
+
+bool UnitClient::connected() const {
+    return m_link->isOpen();
+}
+
+QString UnitClient::port() const {
+    return m_link->portName();
+}
+
+void UnitClient::close() {
+    m_link->close();
 }
 
 bool UnitClient::sendCommand(std::uint8_t command) {
-    m_link.SendCommand(command);
-    return m_link.BytesWritten == 1;
+    m_link->SendCommand(command);
+    return m_link->BytesWritten == 1;
 }
 
 SettingsReading UnitClient::readSettings() {
-    const bool wasOpen = m_link.isOpen();
+    const bool wasOpen = m_link->isOpen();
     m_sleep(kCommandSettle);
     sendCommand(CMD_READ_SETTINGS);
     m_sleep(kCommandSettle);
     SettingsReading reading;
-    reading.bytesRead = m_link.ReadReply(kSettingsReplySize);
-    reading.check = checkSettingsReply(m_link.IoBuffer.data(), reading.bytesRead);
-    if (reading.check != SettingsReplyCheck::Short) {
-        reading.reply = decodeSettingsReply(m_link.IoBuffer.data());
+    reading.bytesRead = m_link->ReadReply(kSettingsReplySize);
+    switch (checkSettingsReply(m_link->IoBuffer.data(), reading.bytesRead)) {
+        case SettingsReplyCheck::Accepted:
+            reading.outcome = SettingsReading::Outcome::Accepted;
+            break;
+        case SettingsReplyCheck::BadStatus:
+            reading.outcome = SettingsReading::Outcome::BadStatus;
+            break;
+        case SettingsReplyCheck::Short:
+            reading.outcome = SettingsReading::Outcome::Short;
+            break;
     }
-    reading.portLost = wasOpen && !m_link.isOpen();
+    if (reading.outcome != SettingsReading::Outcome::Short) {
+        reading.reply = decodeSettingsReply(m_link->IoBuffer.data());
+    }
+    if (wasOpen && !m_link->isOpen()) {
+        reading.outcome = SettingsReading::Outcome::PortLost;
+    }
+    if (!reading.accepted()) {
+        release();
+    }
     return reading;
 }
 
-SettingsWrite UnitClient::writeSettings(const UnitSettings& settings) {
-    SettingsWrite write;
-    write.commandSent = sendCommand(CMD_WRITE_SETTINGS);
-    encodeSettingsBlock(settings, m_link.IoBuffer.data());
-    write.blockSent = m_link.WriteBuffer(kSettingsBlockSize) == kSettingsBlockSize;
+PendingWrite UnitClient::writeSettings(const UnitSettings& settings) {
+    PendingWrite pending;
+    pending.written = settings;
+    pending.port = m_link->portName();
+    pending.storeTime = m_waits.storeTime;
+    const bool commandSent = sendCommand(CMD_WRITE_SETTINGS);
+    encodeSettingsBlock(settings, m_link->IoBuffer.data());
+    pending.sentWhole = m_link->WriteBuffer(kSettingsBlockSize) == kSettingsBlockSize && commandSent;
     m_sleep(kCommandSettle);
     sendCommand(CMD_RELEASE);
-    m_link.close();
-    return write;
+    m_link->close();
+    return pending;
 }
 
-bool UnitClient::startCalibration() {
-    return sendCommand(CMD_CALIBRATE);
+WriteVerification UnitClient::verifyWrite(const PendingWrite& pending) {
+    WriteVerification verification;
+    verification.scan = find({pending.port});
+    if (!verification.scan.found) {
+        return verification;
+    }
+    verification.reading = readSettings();
+    if (verification.reading->accepted()) {
+        release();
+        verification.check = checkWrite(pending.written, verification.reading->reply.settings);
+    }
+    return verification;
+}
+
+Calibration UnitClient::calibrate(const CalibrationProgress& progress) {
+    Calibration calibration;
+    if (!sendCommand(CMD_CALIBRATE)) {
+        return calibration;
+    }
+    // Once the last step has passed there is no wait left to stop.
+    const auto stopped = [&] {
+        return progress && !progress(calibration.stepsDone) && calibration.stepsDone < m_waits.calibrationSteps;
+    };
+    calibration.outcome = Calibration::Outcome::Stopped;
+    if (stopped()) {
+        return calibration;
+    }
+    // The unit gives no sign when it is done; all there is to watch is that its port stays there.
+    while (calibration.stepsDone < m_waits.calibrationSteps) {
+        m_sleep(m_waits.calibrationStep);
+        if (!m_link->stillThere()) {
+            calibration.outcome = Calibration::Outcome::PortLost;
+            return calibration;
+        }
+        ++calibration.stepsDone;
+        if (stopped()) {
+            return calibration;
+        }
+    }
+    calibration.outcome = Calibration::Outcome::Done;
+    return calibration;
 }
 
 Measurement UnitClient::measure() {
-    const bool wasOpen = m_link.isOpen();
+    Measurement measurement = takeFrame();
+    if (measurement.outcome != Measurement::Outcome::PortLost) {
+        m_sleep(kMeasureDoneDelay);
+        sendCommand(CMD_MEASURE_DONE);
+    }
+    return measurement;
+}
+
+Measurement UnitClient::takeFrame() {
+    const bool wasOpen = m_link->isOpen();
     sendCommand(CMD_MEASURE);
     Measurement measurement;
-    measurement.bytesRead = m_link.ReadReply(kMeasurementFrameSize);
-    measurement.portLost = wasOpen && !m_link.isOpen();
+    measurement.bytesRead = m_link->ReadReply(kMeasurementFrameSize);
+    if (wasOpen && !m_link->isOpen()) {
+        measurement.outcome = Measurement::Outcome::PortLost;
+        return measurement;
+    }
     // Whatever else the buffer holds is left from earlier exchanges, not a measurement.
     if (measurement.bytesRead != kMeasurementFrameSize) {
         return measurement;
     }
-    const MeasurementFrame frame = decodeMeasurementFrame(m_link.IoBuffer.data());
+    const MeasurementFrame frame = decodeMeasurementFrame(m_link->IoBuffer.data());
     if (!frame.checksumMatches()) {
         measurement.outcome = Measurement::Outcome::ChecksumError;
         measurement.computedChecksum = frame.computedChecksum;
@@ -81,31 +167,22 @@ Measurement UnitClient::measure() {
     measurement.outcome = Measurement::Outcome::Measured;
     measurement.levels = frame.level;
     for (int line = 0; line < kLineCount; ++line) {
-        measurement.overLimit[line] = frame.level[line] > kMaxPlausibleLevel;
+        measurement.overLimit[line] = frame.level[line] > measurement.levelLimit;
     }
     return measurement;
-}
-
-bool UnitClient::finishMeasurement() {
-    m_sleep(kMeasureDoneDelay);
-    return sendCommand(CMD_MEASURE_DONE);
 }
 
 std::optional<std::uint16_t> UnitClient::pollLevel() {
     sendCommand(CMD_LEVEL);
     // A short reply is no reading: the buffer holds bytes of some earlier exchange.
-    if (m_link.ReadReply(kLevelReplySize) != kLevelReplySize) {
+    if (m_link->ReadReply(kLevelReplySize) != kLevelReplySize) {
         return std::nullopt;
     }
-    return decodeLevelReply(m_link.IoBuffer.data());
+    return decodeLevelReply(m_link->IoBuffer.data());
 }
 
 bool UnitClient::release() {
     return sendCommand(CMD_RELEASE);
-}
-
-bool UnitClient::stillThere() {
-    return m_link.stillThere();
 }
 
 }  // namespace zorvik

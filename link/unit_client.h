@@ -3,37 +3,48 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
-#include "discovery.h"
+#include "port_scan.h"
+#include "port_transport.h"
 #include "protocol.h"
-#include "serial_link.h"
 #include "settings_diff.h"
+#include "sleeper.h"
 
 namespace zorvik {
 
-// A settings read: accepted (with the reply), short (how many bytes came), or a reply whose status
-// byte reports an error.
+class SerialLink;
+
+// The long waits of the unit's exchanges. Only the tool's tests shorten them; a unit needs the full times.
+struct UnitWaits {
+    // A written block, before the unit answers again.
+    std::chrono::milliseconds storeTime = kStoreTime;
+    // The unit calibrates without a word for this many steps of this length.
+    std::chrono::milliseconds calibrationStep = kCalibrationStep;
+    int calibrationSteps = kCalibrationSteps;
+};
+
+// How long a calibration takes the unit.
+constexpr std::chrono::seconds kCalibrationTime =
+    std::chrono::duration_cast<std::chrono::seconds>(kCalibrationStep * kCalibrationSteps);
+
+// A settings read: accepted (with the reply), short (how many bytes came), a reply whose status byte
+// reports an error, or the port gone during the exchange.
 struct SettingsReading {
-    SettingsReplyCheck check = SettingsReplyCheck::Short;
+    enum class Outcome { Accepted, Short, BadStatus, PortLost };
+    Outcome outcome = Outcome::Short;
     std::uint32_t bytesRead = 0;
     // The size a whole reply has.
     std::uint32_t bytesExpected = kSettingsReplySize;
     // Decoded for Accepted and BadStatus.
     SettingsReply reply;
-    // The port went away during the exchange.
-    bool portLost = false;
 
-    bool accepted() const { return check == SettingsReplyCheck::Accepted; }
-};
-
-struct SettingsWrite {
-    bool commandSent = false;
-    bool blockSent = false;
-
-    bool whole() const { return commandSent && blockSent; }
+    bool accepted() const { return outcome == Outcome::Accepted; }
 };
 
 // What a measurement exchange brought.
@@ -42,21 +53,33 @@ struct Measurement {
         Measured,       // a whole frame whose checksum matched
         ReceiveError,   // not a whole frame (short, long, or nothing)
         ChecksumError,  // a whole frame whose checksum did not match
+        PortLost,       // the port went away during the exchange
     };
     Outcome outcome = Outcome::ReceiveError;
     std::uint32_t bytesRead = 0;
     // The size a whole frame has.
     std::uint32_t bytesExpected = kMeasurementFrameSize;
-    // For Measured: the levels as the unit sent them, and the lines whose level is above
-    // kMaxPlausibleLevel, which keep their previous value.
+    // For Measured: the levels as the unit sent them, and the lines whose level is above levelLimit,
+    // which keep their previous value.
     LineWords levels{};
     std::array<bool, kLineCount> overLimit{};
+    int levelLimit = kMaxPlausibleLevel;
     // For ChecksumError: the sum over the frame and the sum the unit sent.
     std::uint8_t computedChecksum = 0;
     std::uint8_t receivedChecksum = 0;
-    bool portLost = false;
 
     bool anyOverLimit() const;
+};
+
+// A settings block sent to the unit, which stores it for `storeTime` before it answers again; the write
+// is checked by reading the settings back after that.
+struct PendingWrite {
+    UnitSettings written;
+    // The port written to: the same unit must answer the check.
+    QString port;
+    // False when the command or the block did not go out whole.
+    bool sentWhole = false;
+    std::chrono::milliseconds storeTime{0};
 };
 
 // How a write turned out once the unit's settings were read back.
@@ -75,41 +98,72 @@ struct WriteCheck {
 // though a field would show both as 4096.
 WriteCheck checkWrite(const UnitSettings& written, const std::optional<UnitSettings>& heldAfter);
 
-// The one place the unit is spoken to. Each exchange sends its bytes, waits the unit's pauses and
-// judges the reply; callers only map the result to what they show. Waits go through the injected
-// sleeper so the window can keep painting.
+// A write's check by the client: the port greeted again, the settings read back and compared.
+struct WriteVerification {
+    WriteCheck check;
+    // Why the check is Unread: the greeting's result, and the read when the unit answered it.
+    ScanResult scan;
+    std::optional<SettingsReading> reading;
+};
+
+// A calibration waited out step by step.
+struct Calibration {
+    enum class Outcome {
+        Done,        // every step waited out on a port that stayed there
+        NotStarted,  // the command did not go out: the unit is not calibrating
+        PortLost,    // the port went away during the wait
+        Stopped,     // the caller stopped the wait; the unit goes on calibrating
+    };
+    Outcome outcome = Outcome::NotStarted;
+    int stepsDone = 0;
+};
+
+// Told once the calibration has started (0) and after each step with the steps done so far; returning
+// false stops the wait.
+using CalibrationProgress = std::function<bool(int stepsDone)>;
+
+// The one place the unit is spoken to. Each call is one whole transaction: it sends its bytes, waits the
+// unit's pauses and judges the reply; callers only map the result to what they show. Waits go through
+// the injected sleeper so the window can keep painting.
 class UnitClient {
 public:
-    explicit UnitClient(Sleeper sleep, TransportFactory transports = {});
+    explicit UnitClient(Sleeper sleep, TransportFactory transports = {}, UnitWaits waits = {});
+    ~UnitClient();
+    UnitClient(const UnitClient&) = delete;
+    UnitClient& operator=(const UnitClient&) = delete;
 
-    // Greets the candidates in turn; on success the link stays open on the port that answered.
-    // Whatever port was open before is closed first.
-    ScanResult find(const QStringList& candidates, const Discovery::AttemptSeen& seen = {});
-    bool connected() const { return m_link.isOpen(); }
-    QString port() const { return m_link.portName(); }
-    void close() { m_link.close(); }
+    const UnitWaits& waits() const { return m_waits; }
 
+    // Greets the candidates in turn; on success the port that answered stays open. Whatever port was
+    // open before is closed first.
+    ScanResult find(const QStringList& candidates, const AttemptSeen& seen = {});
+    bool connected() const;
+    QString port() const;
+    void close();
+
+    // A read that is not accepted releases the unit, ready for its next command.
     SettingsReading readSettings();
-    // Sends the settings block, releases the unit and closes the port: the unit needs kStoreTime
-    // before it answers again.
-    SettingsWrite writeSettings(const UnitSettings& settings);
-    // True when the command went out; the unit gives no sign while it calibrates.
-    bool startCalibration();
+    // Sends the settings block, releases the unit and closes the port: the unit stores the block before
+    // it answers again, so the caller waits the pending write's storeTime before verifying it.
+    PendingWrite writeSettings(const UnitSettings& settings);
+    // Greets the written port again, reads the settings back, releases the unit and compares.
+    WriteVerification verifyWrite(const PendingWrite& pending);
+    // Starts the calibration and waits its steps, watching that the port stays there.
+    Calibration calibrate(const CalibrationProgress& progress = {});
+    // Asks for a frame, judges it, and, unless the port went away, acknowledges it after the unit's pause.
     Measurement measure();
-    // Waits the unit's pause after a frame, then acknowledges it. True when the byte went out.
-    bool finishMeasurement();
     // The live level; nothing when no whole reply came.
     std::optional<std::uint16_t> pollLevel();
     // True when the release byte went out.
     bool release();
-    // Whether the port is still there (a pulled cable shows here); false once it has gone.
-    bool stillThere();
 
 private:
     bool sendCommand(std::uint8_t command);
+    Measurement takeFrame();
 
     Sleeper m_sleep;
-    SerialLink m_link;
+    UnitWaits m_waits;
+    std::unique_ptr<SerialLink> m_link;
 };
 
 }  // namespace zorvik

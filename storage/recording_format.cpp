@@ -1,5 +1,6 @@
 #include "recording_format.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QIODevice>
 #include <QJsonDocument>
@@ -197,6 +198,7 @@ RecordedTick tickFor(const Measurement& measurement) {
     RecordedTick tick;
     switch (measurement.outcome) {
         case Measurement::Outcome::ReceiveError:
+        case Measurement::Outcome::PortLost:
             tick.status = TickStatus::ReceiveError;
             return tick;
         case Measurement::Outcome::ChecksumError:
@@ -224,6 +226,16 @@ bool TestFacts::operator==(const TestFacts& other) const {
     };
     return port == other.port && programVersion == other.programVersion &&
            sameSettings(settings, other.settings);
+}
+
+TestFacts factsOfTest(const QString& port, const std::optional<SettingsReply>& held) {
+    TestFacts facts;
+    facts.port = port;
+    facts.programVersion = QCoreApplication::applicationVersion();
+    if (held) {
+        facts.settings = SettingsFile{held->settings, held->calibration, std::nullopt};
+    }
+    return facts;
 }
 
 std::string formatRecordingTime(std::int64_t timeMs, int offsetSeconds) {

@@ -81,6 +81,9 @@ struct TestFacts {
     bool operator==(const TestFacts& other) const;
 };
 
+// The facts of a test this program runs on `port`, with the settings the unit reported before it, if any.
+TestFacts factsOfTest(const QString& port, const std::optional<SettingsReply>& held);
+
 // "2026-12-14T12:00:05.123+01:00": the instant `timeMs` as seen `offsetSeconds` east of UTC. An offset
 // that is not whole minutes cannot be written as ±hh:mm, so UTC is shown instead.
 std::string formatRecordingTime(std::int64_t timeMs, int offsetSeconds);

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -639,6 +640,29 @@ TEST_F(CliTest, CalibrateFailsWhenTheUnitIsLostOnTheWay) {
     EXPECT_FALSE(result.out.contains("calibration time over")) << result.out.toStdString();
     EXPECT_TRUE(linesOf(result.err).last().startsWith("zorvik-cli: lost the unit on " + port))
         << result.err.toStdString();
+}
+
+// Interrupted, the tool stops waiting at the end of the step under way, releases the unit and says how
+// far the wait got: the unit itself goes on calibrating.
+TEST_F(CliTest, CalibrateInterruptedReleasesTheUnitAndSaysHowFarItGot) {
+    CliProcess cli(onUnit({"calibrate"}), [](QProcess& process) {
+        QProcessEnvironment environment = process.processEnvironment();
+        environment.insert(QStringLiteral("ZORVIK_CLI_CALIBRATION_STEP_MS"), QStringLiteral("200"));
+        process.setProcessEnvironment(environment);
+    });
+    ASSERT_TRUE(unit.waitForReceived(2, kBytesArrive));
+    ASSERT_EQ(::kill(static_cast<pid_t>(cli.process().processId()), SIGINT), 0);
+
+    const CliResult result = cli.finish();
+
+    EXPECT_EQ(result.exitCode, 130) << result.err.toStdString();
+    EXPECT_EQ(receivedOnce(3), bytes({CMD_HELLO, CMD_CALIBRATE, CMD_RELEASE}));
+    const QStringList errors = linesOf(result.err);
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.last().contains(QRegularExpression(
+        QStringLiteral("interrupted after [0-9] of 30 steps; the unit may still be calibrating$"))))
+        << result.err.toStdString();
+    EXPECT_FALSE(result.out.contains("calibration time over")) << result.out.toStdString();
 }
 
 TEST_F(CliTest, CalibrateRedrawsOneLineOnATerminal) {

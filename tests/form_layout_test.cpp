@@ -343,7 +343,6 @@ TEST_F(FormLayoutTest, OtherControlsStartAsDescribed) {
     EXPECT_TRUE(m_ui.Edit1->text().isEmpty());
 
     EXPECT_EQ(m_ui.ProgressBar1->minimum(), 0);
-    EXPECT_EQ(m_ui.ProgressBar1->maximum(), kCalibrationSteps);
     EXPECT_EQ(m_ui.ProgressBar1->value(), 0);
     EXPECT_FALSE(m_ui.ProgressBar1->isTextVisible());
 

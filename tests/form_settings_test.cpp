@@ -400,9 +400,26 @@ TEST_F(FormSettingsTest, CalibrationRunsTheBarThroughEveryStep) {
     std::vector<int> everyStep(kCalibrationSteps);
     std::iota(everyStep.begin(), everyStep.end(), 0);
     EXPECT_EQ(shown, everyStep);
+    EXPECT_EQ(bar->maximum(), kCalibrationSteps);
     // The bar moves after each wait: during the last one it still shows the step before.
     EXPECT_EQ(positionsDuringSleeps.back(), kCalibrationSteps - 2);
     EXPECT_TRUE(bar->isHidden());
+    EXPECT_TRUE(enabled("Button1"));
+}
+
+// The cable pulled during the calibration: the window stops waiting for a unit that is gone.
+TEST_F(FormSettingsTest, ACalibrationWhosePortGoesStopsWaiting) {
+    int steps = 0;
+    startForm(std::nullopt, [&](std::chrono::milliseconds duration) {
+        if (duration == kCalibrationStep && ++steps == 3) {
+            unit.unplug();
+        }
+    });
+
+    click("Button8");
+
+    EXPECT_EQ(steps, 3);
+    EXPECT_TRUE(hidden("ProgressBar1"));
     EXPECT_TRUE(enabled("Button1"));
 }
 

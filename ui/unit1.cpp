@@ -26,6 +26,7 @@ TForm1::TForm1(FormOptions options, QWidget* parent)
     setupUi(this);
     // The layout is absolute: a bigger window would only show empty space.
     setFixedSize(size());
+    ProgressBar1->setMaximum(m_unit.waits().calibrationSteps);
     Series1 = &Chart1->measuredSeries();
     Series2 = &Chart2->measuredSeries();
     Series3 = &Chart3->measuredSeries();
@@ -54,7 +55,7 @@ void TForm1::createTimers() {
         timer->setInterval(interval);
         return timer;
     };
-    Timer1 = makeTimer("Timer1", kStoreTime);
+    Timer1 = makeTimer("Timer1", m_unit.waits().storeTime);
     Timer2 = makeTimer("Timer2", kLevelPollInterval);
     Timer3 = makeTimer("Timer3", kTestInterval);
     Timer3->start();

@@ -150,14 +150,12 @@ private:
     bool m_settingsLoaded = false;
     // What the last accepted read found in the unit.
     std::optional<zorvik::SettingsReply> m_heldByUnit;
-    // A write that went out and waits for its re-read: what was sent, whether all of it went out, and
-    // why the backup before it failed, if it did.
-    struct PendingWrite {
-        zorvik::UnitSettings written;
-        bool sentWhole = false;
+    // A write that went out and waits for its re-read, and why the backup before it failed, if it did.
+    struct WriteAwaitingReRead {
+        zorvik::PendingWrite write;
         zorvik::FileError backupError;
     };
-    std::optional<PendingWrite> m_pendingWrite;
+    std::optional<WriteAwaitingReRead> m_pendingWrite;
     // The running test's recording, from its first tick to the tick that ends it.
     std::unique_ptr<zorvik::TestRecorder> m_recorder;
     // Every tick since the program started, by SampleCounter (a chart point's label), for exporting a

@@ -30,7 +30,6 @@ void TForm1::Timer3Timer() {
     recordTick(recordedTick(measurement));
     ++SampleCounter;
     LastGood = values;
-    m_unit.finishMeasurement();
 }
 
 // What the tick shows: the levels of a frame that passed its checks, the last good ones where it did
@@ -39,6 +38,7 @@ TForm1::LineValues TForm1::judgeMeasurement(const Measurement& measurement) {
     LineValues values = LastGood;
     switch (measurement.outcome) {
         case Measurement::Outcome::ReceiveError:
+        case Measurement::Outcome::PortLost:
             log(log_texts::kReceiveError);
             break;
         case Measurement::Outcome::ChecksumError:

@@ -1,4 +1,3 @@
-#include <QCoreApplication>
 #include <QDateTime>
 
 #include "data_folders.h"
@@ -13,13 +12,7 @@ using namespace zorvik;
 // while it works and says once when it cannot be written, or when its file went and a new one took over.
 
 TestFacts TForm1::testFacts() const {
-    TestFacts facts;
-    facts.port = m_unit.port();
-    facts.programVersion = QCoreApplication::applicationVersion();
-    if (m_heldByUnit) {
-        facts.settings = SettingsFile{m_heldByUnit->settings, m_heldByUnit->calibration, std::nullopt};
-    }
-    return facts;
+    return factsOfTest(m_unit.port(), m_heldByUnit);
 }
 
 void TForm1::recordTick(const RecordedTick& tick) {

@@ -55,21 +55,21 @@ QString backupErrorLine(const FileError& error) {
 void TForm1::readSettings(SettingsRead kind) {
     Button1->setEnabled(false);
     const SettingsReading reading = m_unit.readSettings();
-    switch (reading.check) {
-        case SettingsReplyCheck::Short:
+    switch (reading.outcome) {
+        case SettingsReading::Outcome::Short:
+        case SettingsReading::Outcome::PortLost:
             log(log_texts::kReadError);
             break;
-        case SettingsReplyCheck::BadStatus:
+        case SettingsReading::Outcome::BadStatus:
             log(QString::number(reading.reply.status));
             log(log_texts::kSettingsChecksumError);
             break;
-        case SettingsReplyCheck::Accepted:
+        case SettingsReading::Outcome::Accepted:
             showSettings(reading.reply, kind);
             return;
     }
     // A rejected reply changes no field, and writes are still checked against the last accepted read: the
     // operator's edits stay writable.
-    m_unit.release();
     Button1->setEnabled(true);
 }
 
@@ -157,24 +157,22 @@ void TForm1::Button5Click() {
     log(log_texts::kPleaseWait);
     setSettingsFieldsVisible(false);
     Button5->setEnabled(false);
-    PendingWrite pending;
-    pending.written = settingsFromFields();
-    pending.backupError = backUpHeldSettings(pending.written);
-    pending.sentWhole = m_unit.writeSettings(pending.written).whole();
-    m_pendingWrite = pending;
+    const UnitSettings toWrite = settingsFromFields();
+    const FileError backupError = backUpHeldSettings(toWrite);
+    m_pendingWrite = WriteAwaitingReRead{m_unit.writeSettings(toWrite), backupError};
     Timer1->start();
 }
 
 // "Запись" stays locked until this re-read is over, so the verdict always belongs to the write before it.
 void TForm1::Timer1Timer() {
     Button1->setEnabled(true);
-    log(m_pendingWrite && !m_pendingWrite->sentWhole ? log_texts::kWriteError : log_texts::kDone);
+    log(m_pendingWrite && !m_pendingWrite->write.sentWhole ? log_texts::kWriteError : log_texts::kDone);
     Button1->click();
     Timer1->stop();
-    const std::optional<PendingWrite> write = std::exchange(m_pendingWrite, std::nullopt);
+    const std::optional<WriteAwaitingReRead> write = std::exchange(m_pendingWrite, std::nullopt);
     if (write) {
-        reportWriteCheck(
-            checkWrite(write->written, m_heldByUnit ? std::optional(m_heldByUnit->settings) : std::nullopt));
+        reportWriteCheck(checkWrite(write->write.written,
+                                    m_heldByUnit ? std::optional(m_heldByUnit->settings) : std::nullopt));
         // Said again last, so that it stands when the write is over.
         if (write->backupError) {
             log(backupErrorLine(write->backupError));
@@ -215,16 +213,18 @@ void TForm1::reportWriteCheck(const WriteCheck& check) {
 }
 
 void TForm1::Button8Click() {
-    // Without the command the unit is not calibrating: no 30 s to wait for.
-    if (!m_unit.startCalibration()) {
+    // The bar shows once the command went out (without it the unit is not calibrating and there is
+    // nothing to wait for); each step shows once it has passed, counted from 0.
+    const Calibration calibration = m_unit.calibrate([this](int stepsDone) {
+        if (stepsDone == 0) {
+            ProgressBar1->setVisible(true);
+        } else {
+            ProgressBar1->setValue(stepsDone - 1);
+        }
+        return true;
+    });
+    if (calibration.outcome == Calibration::Outcome::NotStarted) {
         log(log_texts::kWriteError);
-        Button1->setEnabled(true);
-        return;
-    }
-    ProgressBar1->setVisible(true);
-    for (int step = 0; step < kCalibrationSteps; ++step) {
-        Sleep(kCalibrationStep);
-        ProgressBar1->setValue(step);
     }
     Button1->setEnabled(true);
     ProgressBar1->setVisible(false);

@@ -1,6 +1,5 @@
 #include "measure_command.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <array>
 #include <memory>
@@ -58,6 +57,7 @@ SampleOutcome printSample(const Measurement& measurement, int sample, bool csv) 
     const QString prefix = QStringLiteral("sample %1: ").arg(sample);
     switch (measurement.outcome) {
         case Measurement::Outcome::ReceiveError:
+        case Measurement::Outcome::PortLost:
             printError(prefix + QStringLiteral("measurement frame of %1, not %2")
                                     .arg(byteCountText(measurement.bytesRead))
                                     .arg(measurement.bytesExpected));
@@ -76,7 +76,7 @@ SampleOutcome printSample(const Measurement& measurement, int sample, bool csv) 
             printError(prefix + QStringLiteral("line %1 level %2 is above %3")
                                     .arg(line + 1)
                                     .arg(measurement.levels[line])
-                                    .arg(kMaxPlausibleLevel));
+                                    .arg(measurement.levelLimit));
         } else {
             levels[line] = measurement.levels[line];
         }
@@ -103,15 +103,13 @@ public:
         if (!m_recorder) {
             return;
         }
-        TestFacts facts;
-        facts.port = session.port();
-        facts.programVersion = QCoreApplication::applicationVersion();
         const SettingsReading reading = session.unit().readSettings();
-        if (reading.accepted()) {
-            facts.settings = SettingsFile{reading.reply.settings, reading.reply.calibration, std::nullopt};
-            m_calibration = reading.reply.calibration;
+        const std::optional<SettingsReply> held =
+            reading.accepted() ? std::optional(reading.reply) : std::nullopt;
+        if (held) {
+            m_calibration = held->calibration;
         }
-        m_recorder->setFacts(std::move(facts));
+        m_recorder->setFacts(factsOfTest(session.port(), held));
     }
 
     // False when the recording missed a row or lost the rows before it (said on stderr).
@@ -160,13 +158,12 @@ ExitCode runMeasure(const CliOptions& options) {
          ++sample) {
         const auto started = std::chrono::steady_clock::now();
         const Measurement measurement = session.unit().measure();
-        if (measurement.portLost) {
+        if (measurement.outcome == Measurement::Outcome::PortLost) {
             printError(lostUnitText(session.port()));
             return ExitCode::UnitNotFound;
         }
         faulty = printSample(measurement, sample, options.csv) == SampleOutcome::Faulty || faulty;
         recorded = recorder.add(measurement, sample) && recorded;
-        session.unit().finishMeasurement();
         if (sample == options.count) {
             break;
         }

@@ -12,10 +12,9 @@ std::chrono::milliseconds fromEnvironment(const char* name, std::chrono::millise
 
 }  // namespace
 
-std::chrono::milliseconds writePause() {
-    return fromEnvironment("ZORVIK_CLI_WRITE_PAUSE_MS", zorvik::kStoreTime);
-}
-
-std::chrono::milliseconds calibrationStep() {
-    return fromEnvironment("ZORVIK_CLI_CALIBRATION_STEP_MS", zorvik::kCalibrationStep);
+zorvik::UnitWaits unitWaits() {
+    zorvik::UnitWaits waits;
+    waits.storeTime = fromEnvironment("ZORVIK_CLI_WRITE_PAUSE_MS", waits.storeTime);
+    waits.calibrationStep = fromEnvironment("ZORVIK_CLI_CALIBRATION_STEP_MS", waits.calibrationStep);
+    return waits;
 }

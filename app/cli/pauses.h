@@ -1,11 +1,7 @@
 #pragma once
 
-#include <chrono>
+#include "unit_client.h"
 
-#include "protocol.h"
-
-// The long waits the unit asks for. Tests shorten them through the environment (ZORVIK_CLI_WRITE_PAUSE_MS,
+// The unit's long waits. Tests shorten them through the environment (ZORVIK_CLI_WRITE_PAUSE_MS,
 // ZORVIK_CLI_CALIBRATION_STEP_MS); a unit needs the full times.
-
-std::chrono::milliseconds writePause();
-std::chrono::milliseconds calibrationStep();
+zorvik::UnitWaits unitWaits();

@@ -5,7 +5,6 @@
 #include "console.h"
 #include "data_folders.h"
 #include "messages.h"
-#include "pauses.h"
 #include "settings_backup.h"
 #include "settings_diff.h"
 #include "settings_file.h"
@@ -41,35 +40,50 @@ std::optional<SettingsFile> settingsFileOrSay(const QString& path) {
     return std::move(parsed.file);
 }
 
+// The settings of the unit found, or why there are none as an exit code (said on stderr).
+struct UnitSettingsRead {
+    std::optional<SettingsReply> reply;
+    ExitCode failure = ExitCode::Ok;
+};
+
+UnitSettingsRead findAndRead(UnitSession& session) {
+    if (!session.find()) {
+        return {std::nullopt, ExitCode::UnitNotFound};
+    }
+    const SettingsReading reading = session.read();
+    switch (reading.outcome) {
+        case SettingsReading::Outcome::Accepted:
+            return {reading.reply, ExitCode::Ok};
+        case SettingsReading::Outcome::PortLost:
+            return {std::nullopt, ExitCode::UnitNotFound};
+        case SettingsReading::Outcome::Short:
+        case SettingsReading::Outcome::BadStatus:
+            break;
+    }
+    return {std::nullopt, ExitCode::BadReply};
+}
+
 // Write and restore alike: only a unit that answers a read is written to, what it holds is backed up
-// first, and the write is checked by reading the settings back.
+// first, and the write is checked by reading the settings back once the unit has stored them.
 ExitCode writeAndCheck(const CliOptions& options, const UnitSettings& settings) {
     UnitSession session(options.ports);
-    if (!session.find()) {
-        return ExitCode::UnitNotFound;
-    }
-    bool lost = false;
-    const std::optional<SettingsReply> before = session.readAccepted(lost);
-    if (!before) {
-        return lost ? ExitCode::UnitNotFound : ExitCode::BadReply;
+    const UnitSettingsRead before = findAndRead(session);
+    if (!before.reply) {
+        return before.failure;
     }
     const BackupResult backup = saveSettingsBackup(defaultBackupsFolder(), QDateTime::currentDateTime(),
-                                                   session.port(), *before, settings);
+                                                   session.port(), *before.reply, settings);
     if (backup.error) {
         printError(QStringLiteral("cannot back up the unit's settings (%1); writing all the same")
                        .arg(backup.error.text()));
     }
-    if (!session.unit().writeSettings(settings).whole()) {
+    const PendingWrite pending = session.unit().writeSettings(settings);
+    if (!pending.sentWhole) {
         printError(lostUnitText(session.port(), QStringLiteral("while sending the settings")));
         return ExitCode::UnitNotFound;
     }
-    threadSleep(writePause());
-    const std::optional<SettingsReply> held = session.findAgain() ? session.readAccepted(lost) : std::nullopt;
-    const WriteCheck check =
-        checkWrite(settings, held ? std::optional<UnitSettings>(held->settings) : std::nullopt);
-    if (held) {
-        session.unit().release();
-    }
+    threadSleep(pending.storeTime);
+    const WriteCheck check = session.verify(pending);
     switch (check.verdict) {
         case WriteCheck::Verdict::Unread:
             printError(QStringLiteral("the settings were sent to %1 but could not be read back; the unit "
@@ -102,24 +116,21 @@ ExitCode runScan(const CliOptions& options) {
 
 ExitCode runRead(const CliOptions& options) {
     UnitSession session(options.ports);
-    if (!session.find()) {
-        return ExitCode::UnitNotFound;
-    }
-    bool lost = false;
-    const std::optional<SettingsReply> reply = session.readAccepted(lost);
-    if (!reply) {
-        return lost ? ExitCode::UnitNotFound : ExitCode::BadReply;
+    const UnitSettingsRead read = findAndRead(session);
+    if (!read.reply) {
+        return read.failure;
     }
     session.unit().release();
+    const SettingsReply& reply = *read.reply;
     // The raw values, whatever they are: a script sees what the unit holds.
     if (options.json) {
-        printRaw(QString::fromUtf8(serializeSettingsFile({reply->settings, reply->calibration})));
+        printRaw(QString::fromUtf8(serializeSettingsFile({reply.settings, reply.calibration})));
     } else {
-        for (const QString& line : settingsTable(session.port(), *reply)) {
+        for (const QString& line : settingsTable(session.port(), reply)) {
             printLine(line);
         }
     }
-    return warnAboutUneditableValues(reply->settings) ? ExitCode::ValuesOutOfRange : ExitCode::Ok;
+    return warnAboutUneditableValues(reply.settings) ? ExitCode::ValuesOutOfRange : ExitCode::Ok;
 }
 
 ExitCode runWrite(const CliOptions& options) {

@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "messages.h"
+#include "pauses.h"
 #include "port_candidates.h"
 
 using namespace zorvik;
@@ -33,53 +34,61 @@ QString attemptText(const PortAttempt& attempt) {
 
 }  // namespace
 
-UnitSession::UnitSession(QStringList ports) : m_unit(threadSleep), m_ports(std::move(ports)) {}
+UnitSession::UnitSession(QStringList ports) : m_unit(threadSleep, {}, unitWaits()), m_ports(std::move(ports)) {}
 
 bool UnitSession::find() {
-    return scan(m_ports.isEmpty() ? systemCandidatePorts() : m_ports);
-}
-
-bool UnitSession::findAgain() {
-    return scan({m_port});
-}
-
-bool UnitSession::scan(const QStringList& candidates) {
+    const QStringList candidates = m_ports.isEmpty() ? systemCandidatePorts() : m_ports;
     if (candidates.isEmpty()) {
         printError(QStringLiteral("the system lists no serial ports to try; name one with --port"));
         return false;
     }
     const ScanResult result = m_unit.find(candidates);
     if (!result.found) {
-        for (const PortAttempt& attempt : result.attempts) {
-            printError(QStringLiteral("%1: %2").arg(attempt.port, attemptText(attempt)));
-        }
-        printError(QStringLiteral("no unit answered; check the cable, the unit's power and the port name"));
+        sayNotFound(result);
         return false;
     }
     m_port = *result.found;
     return true;
 }
 
-std::optional<SettingsReply> UnitSession::readAccepted(bool& lost) {
-    const SettingsReading reading = m_unit.readSettings();
-    lost = reading.portLost;
-    if (reading.portLost) {
-        printError(lostUnitText(m_port));
-        return std::nullopt;
+void UnitSession::sayNotFound(const ScanResult& result) {
+    for (const PortAttempt& attempt : result.attempts) {
+        printError(QStringLiteral("%1: %2").arg(attempt.port, attemptText(attempt)));
     }
-    switch (reading.check) {
-        case SettingsReplyCheck::Accepted:
-            return reading.reply;
-        case SettingsReplyCheck::Short:
+    printError(QStringLiteral("no unit answered; check the cable, the unit's power and the port name"));
+}
+
+SettingsReading UnitSession::read() {
+    const SettingsReading reading = m_unit.readSettings();
+    sayNotAccepted(reading);
+    return reading;
+}
+
+WriteCheck UnitSession::verify(const PendingWrite& pending) {
+    const WriteVerification verification = m_unit.verifyWrite(pending);
+    if (!verification.scan.found) {
+        sayNotFound(verification.scan);
+    } else if (verification.reading) {
+        sayNotAccepted(*verification.reading);
+    }
+    return verification.check;
+}
+
+void UnitSession::sayNotAccepted(const SettingsReading& reading) {
+    switch (reading.outcome) {
+        case SettingsReading::Outcome::Accepted:
+            break;
+        case SettingsReading::Outcome::PortLost:
+            printError(lostUnitText(m_port));
+            break;
+        case SettingsReading::Outcome::Short:
             printError(QStringLiteral("settings reply of %1, not %2")
                            .arg(byteCountText(reading.bytesRead))
                            .arg(reading.bytesExpected));
             break;
-        case SettingsReplyCheck::BadStatus:
+        case SettingsReading::Outcome::BadStatus:
             printError(
                 QStringLiteral("the unit reports status %1 with its settings").arg(reading.reply.status));
             break;
     }
-    m_unit.release();
-    return std::nullopt;
 }

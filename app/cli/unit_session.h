@@ -14,18 +14,18 @@ public:
 
     // Greets the candidates in turn and stays on the first that answers; says per port why not.
     bool find();
-    // Greets only the port the unit was found on before: after a write the same unit must answer.
-    bool findAgain();
     QString port() const { return m_port; }
 
     zorvik::UnitClient& unit() { return m_unit; }
 
-    // An accepted settings read; otherwise says why (and releases a unit that answered wrongly).
-    // `lost` tells a port that went away from a reply that was wrong.
-    std::optional<zorvik::SettingsReply> readAccepted(bool& lost);
+    // Reads the settings; says why when the read is not accepted.
+    zorvik::SettingsReading read();
+    // Checks a write once the unit has stored it; says why when the settings could not be read back.
+    zorvik::WriteCheck verify(const zorvik::PendingWrite& pending);
 
 private:
-    bool scan(const QStringList& candidates);
+    void sayNotFound(const zorvik::ScanResult& result);
+    void sayNotAccepted(const zorvik::SettingsReading& reading);
 
     zorvik::UnitClient m_unit;
     QStringList m_ports;
