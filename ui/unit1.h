@@ -82,6 +82,7 @@ protected:
 private:
     enum class SettingsRead { First, Again };
 
+    void setFieldRanges();
     void createTimers();
     void connectHandlers();
     void Sleep(std::chrono::milliseconds duration);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "editable_range.h"
 #include "settings_file_reader.h"
 
 namespace {
@@ -50,7 +51,7 @@ const QString kExitCodes =
         "       back (the unit not found again, a short or rejected reply): the\n"
         "       unit may hold them now; run read to see.\n"
         "  7    (read) The unit holds a value the window cannot edit as it is (a\n"
-        "       word above 4096, a frequency code outside 2..100): a warning per\n"
+        "       word above %2, a frequency code outside %3..%4): a warning per\n"
         "       value on stderr; the output shows the unit's raw values, which\n"
         "       write refuses (restore puts a backup's raw values back).\n"
         "  130  Interrupted by SIGINT or SIGTERM: calibrate before its time was up,\n"
@@ -58,7 +59,10 @@ const QString kExitCodes =
         "\n"
         "ZORVIK_CLI_WRITE_PAUSE_MS and ZORVIK_CLI_CALIBRATION_STEP_MS shorten the\n"
         "unit's pauses for tests only. See zorvik-cli(1) for the settings file format.")
-        .arg(zorvik::kMaxSettingsFileSize / 1024);
+        .arg(zorvik::kMaxSettingsFileSize / 1024)
+        .arg(zorvik::kMaxSettingValue)
+        .arg(zorvik::kMinFrequencyCode)
+        .arg(zorvik::kMaxFrequencyCode);
 
 const std::map<QString, Command> kCommands{
     {QStringLiteral("scan"), Command::Scan},           {QStringLiteral("read"), Command::Read},
@@ -92,7 +96,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("measure: take N samples; 0 (the default) until interrupted."), QStringLiteral("N"));
     const QCommandLineOption interval(
         QStringLiteral("interval"),
-        QStringLiteral("measure: seconds from one sample to the next (default 5)."), QStringLiteral("S"));
+        QStringLiteral("measure: seconds from one sample to the next (default %1).")
+            .arg(std::chrono::duration<double>(kDefaultMeasureInterval).count()),
+        QStringLiteral("S"));
     const QCommandLineOption record(
         QStringLiteral("record"),
         QStringLiteral(
