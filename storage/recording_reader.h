@@ -32,7 +32,7 @@ struct RecordingIssue {
     QString reason;
     Kind kind = Kind::SkippedRow;
 
-    // "line 7: line2 is 5000, outside 0..4096".
+    // "line 7: line2 is 5000, outside 0..4095".
     QString text() const;
 };
 
