@@ -1,6 +1,7 @@
 #include <QCheckBox>
 
 #include "form_fixture.h"
+#include "frame_bytes.h"
 #include "log_texts.h"
 #include "protocol.h"
 #include "settings_file.h"
@@ -21,11 +22,6 @@ QByteArray bytes(std::initializer_list<int> values) {
         out.append(static_cast<char>(value));
     }
     return out;
-}
-
-QByteArray frame(const LineWords& levels) {
-    const auto encoded = encodeMeasurementFrame(levels);
-    return QByteArray(reinterpret_cast<const char*>(encoded.data()), encoded.size());
 }
 
 class TestCycleTest : public FormFixture {
@@ -57,7 +53,7 @@ protected:
 
     // A first tick that shows 100, 200, 300, 400.
     void tickKnownValues() {
-        unit.scriptReply(CMD_MEASURE, frame({100, 200, 300, 400}));
+        unit.scriptReply(CMD_MEASURE, toBytes(encodeMeasurementFrame({100, 200, 300, 400})));
         form->Timer3Timer();
         ASSERT_EQ(shown(), (std::vector<int>{100, 200, 300, 400}));
     }
@@ -97,7 +93,7 @@ TEST_F(TestCycleTest, AChecksumMismatchRepeatsThePreviousValues) {
 TEST_F(TestCycleTest, AnImplausibleLevelRepeatsOnlyItsLine) {
     startTest();
     tickKnownValues();
-    unit.scriptReply(CMD_MEASURE, frame({kMaxPlausibleLevel + 1, 772, 1286, 1800}));
+    unit.scriptReply(CMD_MEASURE, toBytes(encodeMeasurementFrame({kMaxPlausibleLevel + 1, 772, 1286, 1800})));
 
     form->Timer3Timer();
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "frame_bytes.h"
 #include "log_texts.h"
 #include "protocol.h"
 #include "scratch_folder.h"
@@ -316,10 +317,9 @@ private:
         m_log->clear();
         const auto zeros = encodeSettingsReply(SettingsReply{});
         const QByteArray ack(1, static_cast<char>(HELLO_ACK));
-        discover(ack, QByteArray(reinterpret_cast<const char*>(zeros.data()), zeros.size()));
+        discover(ack, toBytes(zeros));
         discover(ack, QByteArray());
-        const auto frame = encodeMeasurementFrame(LineWords{});
-        tick(true, QByteArray(reinterpret_cast<const char*>(frame.data()), frame.size()));
+        tick(true, toBytes(encodeMeasurementFrame(LineWords{})));
         tick(false, QByteArray());
         // No test is recording now, and a long run starts many: their files can go.
         QDir(recordingsFolder()).removeRecursively();
