@@ -2,7 +2,9 @@
 
 #include "form_fixture.h"
 #include "frame_bytes.h"
+#include "last_good.h"
 #include "log_texts.h"
+#include "peak_hold.h"
 #include "protocol.h"
 #include "settings_file.h"
 #include "trend_chart.h"
@@ -227,7 +229,7 @@ TEST_F(TestCycleTest, CalibrationValuesNeverReadRunAlongZero) {
     }
 }
 
-constexpr int kDecay = static_cast<int>(TForm1::kPeakDecay);
+constexpr int kDecay = static_cast<int>(kPeakDecay);
 
 class LiveReadoutTest : public FormFixture {
 protected:
@@ -292,6 +294,45 @@ TEST_F(LiveReadoutTest, ReadAgainResetsTheHeldValue) {
     poll({900});
     click("Button7");
     EXPECT_EQ(poll({200}), std::vector<int>{200});
+}
+
+// The rules the window and the checkers share, on their own.
+TEST(PeakHold, TakesAHigherLevelAtOnceAndOtherwiseFallsByTheDecay) {
+    struct Case {
+        std::uint32_t held;
+        std::uint32_t level;
+        std::uint32_t next;
+    };
+    const Case cases[] = {
+        {0, 0, 0},   {0, 500, 500}, {500, 501, 501}, {500, 500, 490}, {500, 0, 490},
+        {5, 0, 0},   {10, 3, 0},    {11, 3, 1},      {1, 0, 1},       {2, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(nextPeak(c.held, c.level), c.next) << c.held << " then " << c.level;
+    }
+}
+
+TEST(LastGood, ALineTakesItsLevelOnlyWhereTheTickMeasuredIt) {
+    struct Case {
+        const char* name;
+        TickStatus status;
+        std::uint8_t overLimitMask;
+        std::array<int, kLineCount> shown;
+    };
+    const std::array<int, kLineCount> before{1, 2, 3, 4};
+    const Case cases[] = {
+        {"measured", TickStatus::Measured, 0, {100, 200, 300, 400}},
+        {"lines 1 and 4 over the limit", TickStatus::OverLimit, 0b1001, {1, 200, 300, 4}},
+        {"a receive error", TickStatus::ReceiveError, 0, before},
+        {"a checksum error", TickStatus::ChecksumError, 0, before},
+    };
+    for (const Case& c : cases) {
+        RecordedTick tick;
+        tick.status = c.status;
+        tick.overLimitMask = c.overLimitMask;
+        tick.levels = {100, 200, 300, 400};
+        EXPECT_EQ(lastGoodAfter(before, tick), c.shown) << c.name;
+    }
 }
 
 }  // namespace
