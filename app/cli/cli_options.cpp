@@ -7,6 +7,7 @@
 
 #include "editable_range.h"
 #include "settings_file_reader.h"
+#include "unit_client.h"
 
 namespace {
 
@@ -23,13 +24,14 @@ const QString kDescription = QStringLiteral(
     "               Write back what the unit held when BACKUP was made (a backup\n"
     "               from before a write: its raw values, as the unit reported\n"
     "               them), then read them back and compare, as write does.\n"
-    "  calibrate    Start the unit's calibration and wait the 30 s it takes.\n"
+    "  calibrate    Start the unit's calibration and wait the %1 s it takes.\n"
     "  measure      Print measurements of the four lines, one line per sample.\n"
     "\n"
     "Without --port the serial ports the system lists are tried, USB adapters first.\n"
     "A port NAME without a slash is looked up in /dev (ttyUSB0 is /dev/ttyUSB0).\n"
     "When no unit answers, each port tried is named with the reason: no such port,\n"
-    "not a serial port, in use by another program, no permission, or no answer.");
+    "not a serial port, in use by another program, no permission, or no answer.")
+        .arg(zorvik::kCalibrationTime.count());
 
 const QString kExitCodes =
     QStringLiteral(
