@@ -137,15 +137,23 @@ MeasurementFrame decodeMeasurementFrame(const std::uint8_t* bytes) {
     return frame;
 }
 
-std::array<std::uint8_t, kMeasurementFrameSize> encodeMeasurementFrame(const LineWords& levels) {
+std::array<std::uint8_t, kMeasurementFrameSize> encodeMeasurementFrame(const LineWords& levels,
+                                                                       std::uint8_t checksumError) {
     std::array<std::uint8_t, kMeasurementFrameSize> bytes{};
     encodeLines(levels, bytes.data(), 0);
-    bytes[kFrameChecksumOffset] = measurementChecksum(bytes.data());
+    bytes[kFrameChecksumOffset] =
+        static_cast<std::uint8_t>(measurementChecksum(bytes.data()) + checksumError);
     return bytes;
 }
 
 std::uint16_t decodeLevelReply(const std::uint8_t* bytes) {
     return decodeWord(bytes, 0);
+}
+
+std::array<std::uint8_t, kLevelReplySize> encodeLevelReply(std::uint16_t level) {
+    std::array<std::uint8_t, kLevelReplySize> bytes{};
+    encodeWord(bytes.data(), 0, level);
+    return bytes;
 }
 
 }  // namespace zorvik

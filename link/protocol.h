@@ -95,9 +95,12 @@ struct MeasurementFrame {
 // 8-bit wrapping sum of the four low bytes; the high bytes are not covered.
 std::uint8_t measurementChecksum(const std::uint8_t* frame);
 MeasurementFrame decodeMeasurementFrame(const std::uint8_t* bytes);
-std::array<std::uint8_t, kMeasurementFrameSize> encodeMeasurementFrame(const LineWords& levels);
+// The frame for `levels`, its checksum `checksumError` above the right one (wrapping): 0 for a good frame.
+std::array<std::uint8_t, kMeasurementFrameSize> encodeMeasurementFrame(const LineWords& levels,
+                                                                       std::uint8_t checksumError = 0);
 
 // `LevelReply` (2 bytes).
 std::uint16_t decodeLevelReply(const std::uint8_t* bytes);
+std::array<std::uint8_t, kLevelReplySize> encodeLevelReply(std::uint16_t level);
 
 }  // namespace zorvik

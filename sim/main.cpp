@@ -19,6 +19,7 @@
 using namespace std::chrono_literals;
 using zorvik::sim::Faults;
 using zorvik::sim::RandomFaults;
+using zorvik::sim::UnitModel;
 using zorvik::sim::UnitSimulator;
 
 namespace {
@@ -27,6 +28,9 @@ namespace {
 constexpr std::chrono::milliseconds kLogWake = 200ms;
 // How often we look whether a pulled cable has come back under a new name.
 constexpr std::chrono::milliseconds kPortWatch = 50ms;
+// The largest numbers the options take.
+constexpr unsigned kMaxMilliseconds = 3'600'000;
+constexpr unsigned kMaxLength = 0xFFFF;
 
 std::optional<unsigned> parseNumber(const QString& text, unsigned max) {
     bool ok = false;
@@ -94,6 +98,157 @@ void logReceivedBytes(const UnitSimulator& unit, std::chrono::steady_clock::time
     }
 }
 
+// The options' names, as given after "--".
+namespace name {
+const QString silent = QStringLiteral("silent");
+const QString helloAnswer = QStringLiteral("hello-answer");
+const QString helloDelay = QStringLiteral("hello-delay");
+const QString replyLength = QStringLiteral("reply-length");
+const QString status = QStringLiteral("status");
+const QString wrongChecksum = QStringLiteral("wrong-checksum");
+const QString levelAboveLimit = QStringLiteral("level-above-limit");
+const QString keepsOldInterval = QStringLiteral("keep-old-interval");
+const QString noDrift = QStringLiteral("no-drift");
+const QString calibrationTime = QStringLiteral("calibration-time");
+const QString log = QStringLiteral("log");
+const QString randomFaults = QStringLiteral("random-faults");
+const QString seed = QStringLiteral("seed");
+const QString replugAfter = QStringLiteral("replug-after");
+}  // namespace name
+
+// Every option with its help; the numbers in the help are those the simulated unit uses.
+QList<QCommandLineOption> optionTable() {
+    const auto hex = [](unsigned value) {
+        return QStringLiteral("0x%1").arg(value, 2, 16, QLatin1Char('0'));
+    };
+    return {
+        {name::silent, QStringLiteral("Never answer anything.")},
+        {name::helloAnswer,
+         QStringLiteral("Answer the greeting with <byte> instead of %1.").arg(hex(zorvik::HELLO_ACK)),
+         QStringLiteral("byte")},
+        {name::helloDelay, QStringLiteral("Answer the greeting <ms> milliseconds late."),
+         QStringLiteral("ms")},
+        {name::replyLength, QStringLiteral("Cut every reply but the greeting to <n> bytes."),
+         QStringLiteral("n")},
+        {name::status, QStringLiteral("Report status <n> in every settings reply."), QStringLiteral("n")},
+        {name::wrongChecksum, QStringLiteral("Send measurements with a checksum one too high.")},
+        {name::levelAboveLimit,
+         QStringLiteral("Report %1 on line 1 in every measurement.").arg(zorvik::sim::kAboveLimitLevel)},
+        {name::keepsOldInterval,
+         QStringLiteral("Take written settings but keep the old measurement interval.")},
+        {name::noDrift, QStringLiteral("Keep the levels still instead of letting them wander.")},
+        {name::calibrationTime,
+         QStringLiteral("A calibration takes <ms> milliseconds (default %1).")
+             .arg(UnitModel::kDefaultCalibrationTime.count()),
+         QStringLiteral("ms")},
+        {name::log, QStringLiteral("Print every received byte (hex, ms since start) to stderr.")},
+        {name::randomFaults,
+         QStringLiteral("Give each exchange a fault with probability <p> (0 to 1): a dropped, late, cut, "
+                        "bit-flipped reply, a stray byte before it, a bad settings status, or the cable "
+                        "pulled halfway (it comes back under a new name)."),
+         QStringLiteral("p")},
+        {name::seed, QStringLiteral("Seed for --random-faults (default: drawn at random, then printed)."),
+         QStringLiteral("n")},
+        {name::replugAfter,
+         QStringLiteral("A cable pulled by --random-faults comes back after <ms> (default %1).")
+             .arg(RandomFaults{}.replugAfter.count()),
+         QStringLiteral("ms")},
+    };
+}
+
+// What the command line asks of the simulated unit.
+struct SimOptions {
+    Faults faults;
+    bool drifting = true;
+    std::optional<std::chrono::milliseconds> calibrationTime;
+    std::optional<RandomFaults> random;
+    bool log = false;
+};
+
+Faults faultsFrom(const QCommandLineParser& parser) {
+    Faults faults;
+    faults.silent = parser.isSet(name::silent);
+    if (parser.isSet(name::helloAnswer)) {
+        faults.helloAnswer =
+            static_cast<std::uint8_t>(numberOption(parser, name::helloAnswer, zorvik::kMaxByte));
+    }
+    if (parser.isSet(name::helloDelay)) {
+        faults.helloDelay =
+            std::chrono::milliseconds(numberOption(parser, name::helloDelay, kMaxMilliseconds));
+    }
+    if (parser.isSet(name::replyLength)) {
+        faults.replyLength = numberOption(parser, name::replyLength, kMaxLength);
+    }
+    if (parser.isSet(name::status)) {
+        faults.settingsStatus =
+            static_cast<std::uint8_t>(numberOption(parser, name::status, zorvik::kMaxByte));
+    }
+    faults.wrongChecksum = parser.isSet(name::wrongChecksum);
+    faults.levelAboveLimit = parser.isSet(name::levelAboveLimit);
+    faults.keepsOldInterval = parser.isSet(name::keepsOldInterval);
+    return faults;
+}
+
+std::optional<RandomFaults> randomFaultsFrom(const QCommandLineParser& parser) {
+    if (!parser.isSet(name::randomFaults)) {
+        if (parser.isSet(name::seed) || parser.isSet(name::replugAfter)) {
+            fail(QStringLiteral("--seed and --replug-after go with --random-faults"));
+        }
+        return std::nullopt;
+    }
+    RandomFaults random;
+    random.probability = probabilityOption(parser, name::randomFaults);
+    if (parser.isSet(name::seed)) {
+        random.seed = seedOption(parser, name::seed);
+    }
+    if (parser.isSet(name::replugAfter)) {
+        random.replugAfter =
+            std::chrono::milliseconds(numberOption(parser, name::replugAfter, kMaxMilliseconds));
+    }
+    return random;
+}
+
+SimOptions parseOptions(const QCoreApplication& app) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("A simulated monitoring unit behind a pseudo-terminal. Prints the terminal's path on "
+                       "the first line,\n"
+                       "then answers on it until SIGINT or SIGTERM. Numbers may be decimal or hex with 0x.\n"
+                       "With --random-faults it prints the seed next, and the new path whenever a pulled "
+                       "cable comes back."));
+    parser.addHelpOption();
+    parser.addOptions(optionTable());
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty()) {
+        fail(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    }
+    SimOptions options;
+    options.faults = faultsFrom(parser);
+    options.drifting = !parser.isSet(name::noDrift);
+    if (parser.isSet(name::calibrationTime)) {
+        options.calibrationTime =
+            std::chrono::milliseconds(numberOption(parser, name::calibrationTime, kMaxMilliseconds));
+    }
+    options.random = randomFaultsFrom(parser);
+    options.log = parser.isSet(name::log);
+    return options;
+}
+
+// Prints the port's new name whenever a pulled cable comes back under one.
+void watchPortName(QTimer& timer, const UnitSimulator& unit) {
+    QObject::connect(&timer, &QTimer::timeout, [&unit, shown = unit.portName()]() mutable {
+        const QString name = unit.portName();
+        if (!name.isEmpty() && name != shown) {
+            std::printf("%s\n", qPrintable(name));
+            std::fflush(stdout);
+        }
+        if (!name.isEmpty()) {
+            shown = name;
+        }
+    });
+    timer.start(kPortWatch);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,109 +261,15 @@ int main(int argc, char** argv) {
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zorvik-unit-sim"));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("A simulated monitoring unit behind a pseudo-terminal. Prints the terminal's path on "
-                       "the first line,\n"
-                       "then answers on it until SIGINT or SIGTERM. Numbers may be decimal or hex with 0x.\n"
-                       "With --random-faults it prints the seed next, and the new path whenever a pulled "
-                       "cable comes back."));
-    parser.addHelpOption();
-    const QString silent = QStringLiteral("silent");
-    const QString helloAnswer = QStringLiteral("hello-answer");
-    const QString helloDelay = QStringLiteral("hello-delay");
-    const QString replyLength = QStringLiteral("reply-length");
-    const QString status = QStringLiteral("status");
-    const QString wrongChecksum = QStringLiteral("wrong-checksum");
-    const QString levelAboveLimit = QStringLiteral("level-above-limit");
-    const QString keepsOldInterval = QStringLiteral("keep-old-interval");
-    const QString noDrift = QStringLiteral("no-drift");
-    const QString calibrationTime = QStringLiteral("calibration-time");
-    const QString log = QStringLiteral("log");
-    const QString randomFaults = QStringLiteral("random-faults");
-    const QString seed = QStringLiteral("seed");
-    const QString replugAfter = QStringLiteral("replug-after");
-    parser.addOptions({
-        {silent, QStringLiteral("Never answer anything.")},
-        {helloAnswer, QStringLiteral("Answer the greeting with <byte> instead of 0x58."),
-         QStringLiteral("byte")},
-        {helloDelay, QStringLiteral("Answer the greeting <ms> milliseconds late."), QStringLiteral("ms")},
-        {replyLength, QStringLiteral("Cut every reply but the greeting to <n> bytes."), QStringLiteral("n")},
-        {status, QStringLiteral("Report status <n> in every settings reply."), QStringLiteral("n")},
-        {wrongChecksum, QStringLiteral("Send measurements with a checksum one too high.")},
-        {levelAboveLimit, QStringLiteral("Report 4096 on line 1 in every measurement.")},
-        {keepsOldInterval, QStringLiteral("Take written settings but keep the old measurement interval.")},
-        {noDrift, QStringLiteral("Keep the levels still instead of letting them wander.")},
-        {calibrationTime, QStringLiteral("A calibration takes <ms> milliseconds (default 3000)."),
-         QStringLiteral("ms")},
-        {log, QStringLiteral("Print every received byte (hex, ms since start) to stderr.")},
-        {randomFaults,
-         QStringLiteral("Give each exchange a fault with probability <p> (0 to 1): a dropped, late, cut, "
-                        "bit-flipped reply, a stray byte before it, a bad settings status, or the cable "
-                        "pulled halfway (it comes back under a new name)."),
-         QStringLiteral("p")},
-        {seed, QStringLiteral("Seed for --random-faults (default: drawn at random, then printed)."),
-         QStringLiteral("n")},
-        {replugAfter,
-         QStringLiteral("A cable pulled by --random-faults comes back after <ms> (default 500)."),
-         QStringLiteral("ms")},
-    });
-    parser.process(app);
-    if (!parser.positionalArguments().isEmpty()) {
-        fail(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
-    }
-
-    constexpr unsigned kMaxMilliseconds = 3'600'000;
-    constexpr unsigned kMaxLength = 0xFFFF;
-    Faults faults;
-    faults.silent = parser.isSet(silent);
-    if (parser.isSet(helloAnswer)) {
-        faults.helloAnswer = static_cast<std::uint8_t>(numberOption(parser, helloAnswer, zorvik::kMaxByte));
-    }
-    if (parser.isSet(helloDelay)) {
-        faults.helloDelay = std::chrono::milliseconds(numberOption(parser, helloDelay, kMaxMilliseconds));
-    }
-    if (parser.isSet(replyLength)) {
-        faults.replyLength = numberOption(parser, replyLength, kMaxLength);
-    }
-    if (parser.isSet(status)) {
-        faults.settingsStatus = static_cast<std::uint8_t>(numberOption(parser, status, zorvik::kMaxByte));
-    }
-    faults.wrongChecksum = parser.isSet(wrongChecksum);
-    faults.levelAboveLimit = parser.isSet(levelAboveLimit);
-    faults.keepsOldInterval = parser.isSet(keepsOldInterval);
-
-    std::optional<std::chrono::milliseconds> calibration;
-    if (parser.isSet(calibrationTime)) {
-        calibration = std::chrono::milliseconds(numberOption(parser, calibrationTime, kMaxMilliseconds));
-    }
+    const SimOptions options = parseOptions(app);
 
     UnitSimulator unit;
-    unit.setFaults(faults);
-    unit.setDrifting(!parser.isSet(noDrift));
-    if (calibration) {
-        unit.setCalibrationTime(*calibration);
+    unit.setFaults(options.faults);
+    unit.setDrifting(options.drifting);
+    if (options.calibrationTime) {
+        unit.setCalibrationTime(*options.calibrationTime);
     }
-    std::optional<RandomFaults> random;
-    if (parser.isSet(randomFaults)) {
-        random.emplace();
-        random->probability = probabilityOption(parser, randomFaults);
-        if (parser.isSet(seed)) {
-            random->seed = seedOption(parser, seed);
-        }
-        if (parser.isSet(replugAfter)) {
-            random->replugAfter =
-                std::chrono::milliseconds(numberOption(parser, replugAfter, kMaxMilliseconds));
-        }
-    } else if (parser.isSet(seed) || parser.isSet(replugAfter)) {
-        fail(QStringLiteral("--seed and --replug-after go with --random-faults"));
-    }
-
-    std::uint64_t seedInUse = 0;
-    if (random) {
-        seedInUse = unit.setRandomFaults(*random);
-    }
+    const std::uint64_t seedInUse = options.random ? unit.setRandomFaults(*options.random) : 0;
     const auto origin = std::chrono::steady_clock::now();
     if (!unit.start()) {
         std::fprintf(stderr, "zorvik-unit-sim: %s\n", qPrintable(unit.errorString()));
@@ -216,21 +277,10 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", qPrintable(unit.portName()));
     QTimer portWatch;
-    QString shownPort = unit.portName();
-    if (random) {
-        std::printf("random faults: probability %g, seed %llu\n", random->probability,
+    if (options.random) {
+        std::printf("random faults: probability %g, seed %llu\n", options.random->probability,
                     static_cast<unsigned long long>(seedInUse));
-        QObject::connect(&portWatch, &QTimer::timeout, &app, [&unit, &shownPort] {
-            const QString name = unit.portName();
-            if (!name.isEmpty() && name != shownPort) {
-                std::printf("%s\n", qPrintable(name));
-                std::fflush(stdout);
-            }
-            if (!name.isEmpty()) {
-                shownPort = name;
-            }
-        });
-        portWatch.start(kPortWatch);
+        watchPortName(portWatch, unit);
     }
     std::fflush(stdout);
 
@@ -242,7 +292,7 @@ int main(int argc, char** argv) {
     QSocketNotifier signalNotifier(signalFd, QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 
-    std::atomic<bool> logging = parser.isSet(log);
+    std::atomic<bool> logging = options.log;
     std::thread logger;
     if (logging) {
         logger = std::thread(logReceivedBytes, std::cref(unit), origin, std::cref(logging));

@@ -10,7 +10,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::chrono::milliseconds kDefaultCalibrationTime = 3s;
 // A settings block that has not arrived whole by then is dropped, so the unit listens for commands again.
 constexpr std::chrono::milliseconds kBlockTimeout = 1s;
 
@@ -19,9 +18,6 @@ constexpr int kDriftStep = 3;
 constexpr int kDriftFloor = 1500;
 constexpr int kDriftCeiling = 2500;
 constexpr std::mt19937::result_type kDriftSeed = 20240601;
-
-constexpr std::uint16_t kAboveLimitLevel = kMaxPlausibleLevel + 1;
-constexpr std::size_t kChecksumOffset = kMeasurementFrameSize - 1;
 
 constexpr LineWords kStartCalibration{2010, 1985, 2040, 1970};
 constexpr LineWords kStartLevels{2016, 1979, 2047, 1966};
@@ -202,17 +198,11 @@ QByteArray UnitModel::normalReply(std::uint8_t command) const {
             if (m_faults.levelAboveLimit) {
                 reported[0] = kAboveLimitLevel;
             }
-            auto frame = encodeMeasurementFrame(reported);
-            if (m_faults.wrongChecksum) {
-                ++frame[kChecksumOffset];
-            }
-            return toBytes(frame);
+            return toBytes(
+                encodeMeasurementFrame(reported, m_faults.wrongChecksum ? kWrongChecksumError : 0));
         }
-        case CMD_LEVEL: {
-            std::array<std::uint8_t, kLevelReplySize> reply{};
-            encodeWord(reply.data(), 0, *std::max_element(m_levels.begin(), m_levels.end()));
-            return toBytes(reply);
-        }
+        case CMD_LEVEL:
+            return toBytes(encodeLevelReply(*std::max_element(m_levels.begin(), m_levels.end())));
         default:
             return {};
     }

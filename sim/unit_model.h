@@ -14,6 +14,10 @@
 
 namespace zorvik::sim {
 
+// What the faults below put into a measurement: line 1's level, and how far the checksum is off.
+constexpr std::uint16_t kAboveLimitLevel = kMaxPlausibleLevel + 1;
+constexpr std::uint8_t kWrongChecksumError = 1;
+
 // Misbehaviour the simulated unit can be told to show. The defaults describe a healthy unit.
 struct Faults {
     bool silent = false;                      // never answers anything
@@ -21,8 +25,8 @@ struct Faults {
     std::chrono::milliseconds helloDelay{0};  // answers CMD_HELLO this late
     std::optional<std::size_t> replyLength;   // cuts every reply (not the greeting) to this many bytes
     std::uint8_t settingsStatus = 0;          // status byte of every SettingsReply
-    bool wrongChecksum = false;               // every MeasurementFrame carries a checksum one too high
-    bool levelAboveLimit = false;             // line 1 of every MeasurementFrame reads 4096
+    bool wrongChecksum = false;               // every MeasurementFrame's checksum is kWrongChecksumError off
+    bool levelAboveLimit = false;             // line 1 of every MeasurementFrame reads kAboveLimitLevel
     bool keepsOldInterval = false;            // takes a written block but keeps its old interval
 };
 
@@ -61,6 +65,7 @@ struct Reaction {
 class UnitModel {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
+    static constexpr std::chrono::milliseconds kDefaultCalibrationTime{3000};
 
     UnitModel();
 

@@ -9,13 +9,22 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "unit_client.h"
-
 namespace zorvik {
 namespace {
 
 constexpr std::int64_t kMsPerDay = 86'400'000;
 constexpr std::size_t kTimeTextSize = sizeof("2026-12-14T12:00:05.123+01:00") - 1;
+
+struct StatusName {
+    TickStatus status;
+    const char* name;
+};
+constexpr StatusName kStatusNames[] = {
+    {TickStatus::Measured, "measured"},
+    {TickStatus::OverLimit, "over_limit"},
+    {TickStatus::ReceiveError, "receive_error"},
+    {TickStatus::ChecksumError, "checksum_error"},
+};
 
 const QString kPortKey = QStringLiteral("port");
 const QString kProgramVersionKey = QStringLiteral("programVersion");
@@ -174,49 +183,30 @@ std::string formatRow(const RecordedTick& tick, int offsetSeconds, const TestFac
 }  // namespace
 
 const char* tickStatusName(TickStatus status) {
-    switch (status) {
-        case TickStatus::Measured:
-            return "measured";
-        case TickStatus::OverLimit:
-            return "over_limit";
-        case TickStatus::ReceiveError:
-            return "receive_error";
-        case TickStatus::ChecksumError:
-            return "checksum_error";
+    for (const StatusName& known : kStatusNames) {
+        if (known.status == status) {
+            return known.name;
+        }
     }
     return "";
 }
 
-bool RecordedTick::operator==(const RecordedTick& other) const {
-    return timeMs == other.timeMs && sample == other.sample && status == other.status &&
-           overLimitMask == other.overLimitMask && computedChecksum == other.computedChecksum &&
-           receivedChecksum == other.receivedChecksum && levels == other.levels &&
-           calibration == other.calibration;
-}
-
-RecordedTick tickFor(const Measurement& measurement) {
-    RecordedTick tick;
-    switch (measurement.outcome) {
-        case Measurement::Outcome::ReceiveError:
-        case Measurement::Outcome::PortLost:
-            tick.status = TickStatus::ReceiveError;
-            return tick;
-        case Measurement::Outcome::ChecksumError:
-            tick.status = TickStatus::ChecksumError;
-            tick.computedChecksum = measurement.computedChecksum;
-            tick.receivedChecksum = measurement.receivedChecksum;
-            return tick;
-        case Measurement::Outcome::Measured:
-            break;
-    }
-    tick.status = measurement.anyOverLimit() ? TickStatus::OverLimit : TickStatus::Measured;
-    tick.levels = measurement.levels;
-    for (int line = 0; line < kLineCount; ++line) {
-        if (measurement.overLimit[line]) {
-            tick.overLimitMask |= static_cast<std::uint8_t>(1U << line);
+std::optional<TickStatus> tickStatusNamed(std::string_view name) {
+    for (const StatusName& known : kStatusNames) {
+        if (name == known.name) {
+            return known.status;
         }
     }
-    return tick;
+    return std::nullopt;
+}
+
+std::string tickStatusNames() {
+    std::string names;
+    for (const StatusName& known : kStatusNames) {
+        names += names.empty() ? "" : ", ";
+        names += known.name;
+    }
+    return names;
 }
 
 bool TestFacts::operator==(const TestFacts& other) const {

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "protocol.h"
+#include "recorded_tick.h"
 #include "settings_file.h"
 
 class QIODevice;
@@ -17,58 +19,17 @@ class QIODevice;
 // row on one line.
 namespace zorvik {
 
-struct Measurement;
-
 inline constexpr char kRecordingHeader[] =
     "time,sample,status,line1,line2,line3,line4,calibration1,calibration2,calibration3,calibration4,"
     "over_limit,computed_checksum,received_checksum,note";
 constexpr int kRecordingColumns = 15;
-// A measured line's level; a calibration value, and the level of a line over the limit, is whatever word
-// the unit sent.
-constexpr int kMaxRecordedLevel = 4096;
 
-// How a tick ended.
-enum class TickStatus : std::uint8_t {
-    Measured,       // a whole frame, checksum matched
-    OverLimit,      // measured, but some lines above kMaxPlausibleLevel
-    ReceiveError,   // no whole frame: no levels
-    ChecksumError,  // a whole frame whose checksum did not match: no levels
-};
-
-// The status column's word: "measured", "over_limit", "receive_error", "checksum_error".
+// The status column's word for `status`: "over_limit".
 const char* tickStatusName(TickStatus status);
-
-// Whether a tick of this status holds the unit's levels; a failed tick has none, its cells are empty.
-constexpr bool holdsLevels(TickStatus status) {
-    return status == TickStatus::Measured || status == TickStatus::OverLimit;
-}
-
-// One tick, small enough that a review window can hold weeks of them.
-struct RecordedTick {
-    // Milliseconds since 1970-01-01 UTC; the file shows the local time with its offset.
-    std::int64_t timeMs = 0;
-    std::int32_t sample = 0;
-    TickStatus status = TickStatus::Measured;
-    // OverLimit: bit n set when line n + 1 was over the limit.
-    std::uint8_t overLimitMask = 0;
-    // ChecksumError: the sum over the frame and the sum the unit sent.
-    std::uint8_t computedChecksum = 0;
-    std::uint8_t receivedChecksum = 0;
-    // The words the unit sent, a line over the limit's too; all 0 where the status holds no levels.
-    LineWords levels{};
-    LineWords calibration{};
-    // Read from a recording: the UTC offset its time was written with, in minutes east. A writer shows
-    // the local zone's offset at that instant.
-    std::int16_t utcOffsetMinutes = 0;
-
-    // The same instant and outcome, whatever offset the time was shown with.
-    bool operator==(const RecordedTick& other) const;
-};
-// A review window keeps ticks in a compact form of its own; readers and exports handle them one by one.
-static_assert(sizeof(RecordedTick) <= 40, "ticks are handled by the million");
-
-// What the unit reported in `measurement`; the time, the sample and the calibration are the caller's.
-RecordedTick tickFor(const Measurement& measurement);
+// The status a status column's word names; none for any other text.
+std::optional<TickStatus> tickStatusNamed(std::string_view name);
+// Every status column's word, in the order of TickStatus, joined by ", ".
+std::string tickStatusNames();
 
 // The test's facts, kept in the first row's note.
 struct TestFacts {

@@ -39,16 +39,6 @@ QString columnName(int column) {
     return QString::fromLatin1(rest.data(), static_cast<qsizetype>(rest.size()));
 }
 
-std::optional<TickStatus> statusNamed(std::string_view name) {
-    for (const TickStatus status :
-         {TickStatus::Measured, TickStatus::OverLimit, TickStatus::ReceiveError, TickStatus::ChecksumError}) {
-        if (name == tickStatusName(status)) {
-            return status;
-        }
-    }
-    return std::nullopt;
-}
-
 // "1 3": line numbers, ascending, one space apart; 0 for an empty field, nothing for anything else.
 std::optional<std::uint8_t> overLimitMask(std::string_view text) {
     std::uint8_t mask = 0;
@@ -311,11 +301,10 @@ std::optional<RecordedTick> RecordingReader::parseRow() {
     if (!number(Sample, INT32_MAX, tick.sample)) {
         return std::nullopt;
     }
-    const std::optional<TickStatus> status = statusNamed({m_fields[Status].data, m_fields[Status].size});
+    const std::optional<TickStatus> status = tickStatusNamed({m_fields[Status].data, m_fields[Status].size});
     if (!status) {
-        m_fault =
-            QStringLiteral("status \"%1\" is none of measured, over_limit, receive_error, checksum_error")
-                .arg(text(Status));
+        m_fault = QStringLiteral("status \"%1\" is none of %2")
+                      .arg(text(Status), QString::fromStdString(tickStatusNames()));
         return std::nullopt;
     }
     tick.status = *status;
@@ -323,8 +312,9 @@ std::optional<RecordedTick> RecordingReader::parseRow() {
     const std::optional<std::uint8_t> mask =
         overLimitMask({m_fields[OverLimitLines].data, m_fields[OverLimitLines].size});
     if (!mask) {
-        m_fault = QStringLiteral("over_limit \"%1\" is not line numbers 1..4, ascending, joined by spaces")
-                      .arg(text(OverLimitLines));
+        m_fault = QStringLiteral("over_limit \"%1\" is not line numbers 1..%2, ascending, joined by spaces")
+                      .arg(text(OverLimitLines))
+                      .arg(kLineCount);
         return std::nullopt;
     }
     if ((*mask != 0) != (tick.status == TickStatus::OverLimit)) {
@@ -341,15 +331,14 @@ std::optional<RecordedTick> RecordingReader::parseRow() {
         const int column = Line1 + line;
         if (!holdsLevels(tick.status)) {
             std::uint16_t kept = 0;
-            return m_fields[column].size == 0 || number(column, kMaxRecordedLevel, kept);
+            return m_fields[column].size == 0 || number(column, kMaxPlausibleLevel, kept);
         }
         if (m_fields[column].size == 0) {
             m_fault = QStringLiteral("%1 is empty; %2 rows hold all four levels")
                           .arg(columnName(column), tickStatusName(tick.status));
             return false;
         }
-        const bool overLimit = (tick.overLimitMask & (1U << line)) != 0;
-        return number(column, overLimit ? kMaxWord : kMaxRecordedLevel, tick.levels[line]);
+        return number(column, tick.lineMeasured(line) ? kMaxPlausibleLevel : kMaxWord, tick.levels[line]);
     };
     for (int line = 0; line < kLineCount; ++line) {
         if (!level(line) || !number(Calibration1 + line, kMaxWord, tick.calibration[line])) {
@@ -359,8 +348,8 @@ std::optional<RecordedTick> RecordingReader::parseRow() {
 
     const bool hasChecksums = m_fields[ComputedChecksum].size > 0 || m_fields[ReceivedChecksum].size > 0;
     if (tick.status == TickStatus::ChecksumError) {
-        if (!number(ComputedChecksum, 0xFF, tick.computedChecksum) ||
-            !number(ReceivedChecksum, 0xFF, tick.receivedChecksum)) {
+        if (!number(ComputedChecksum, kMaxByte, tick.computedChecksum) ||
+            !number(ReceivedChecksum, kMaxByte, tick.receivedChecksum)) {
             return std::nullopt;
         }
     } else if (hasChecksums) {

@@ -14,7 +14,7 @@
 
 class QIODevice;
 
-// The one reader of test recordings, for the tests, zorvik-cli and the review window. It keeps every
+// The one reader of test recordings, for the tests and the review window. It keeps every
 // good row, in the order of the file, and says, for each bad one, which line of the file it is and why; a
 // bad row never stops it. A clock set back during the test costs no row: each place is said once.
 // Fields are parsed straight from the bytes: a weeks-long recording has millions of rows.
@@ -32,7 +32,7 @@ struct RecordingIssue {
     QString reason;
     Kind kind = Kind::SkippedRow;
 
-    // "line 7: line2 is 5000, outside 0..4096".
+    // "line 7: line2 is 5000, outside 0..4095".
     QString text() const;
 };
 

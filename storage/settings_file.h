@@ -6,18 +6,13 @@
 #include <QString>
 #include <optional>
 
+#include "editable_range.h"
 #include "protocol.h"
 #include "settings_diff.h"
 
 // The settings file: a unit's editable settings as JSON, so that settings read from one unit can be
 // kept, edited by hand and written to others.
 namespace zorvik {
-
-// What the window's fields and track bar let an operator enter; the file allows no more.
-constexpr int kMinSettingValue = 0;
-constexpr int kMaxSettingValue = 4096;
-constexpr int kMinFrequencyCode = 2;
-constexpr int kMaxFrequencyCode = 100;
 
 inline const QString kSettingsFileFormat = QStringLiteral("zorvik-settings");
 constexpr int kSettingsFileVersion = 1;
@@ -37,7 +32,7 @@ QString settingsFieldName(SettingsField field);
 // line 2's range is "lines[1].range".
 QString settingsFieldPath(SettingsField field, int line = 0);
 
-// The settings as the window's fields can hold them: words within 0..4096, the frequency within 2..100.
+// The settings as the window's fields can hold them: each value clamped to its editable range.
 UnitSettings clampedToEditableRange(UnitSettings settings);
 
 // The settings as the file holds them: "lines", "frequencyCode", "intervalMinutes", "controlDisabled".

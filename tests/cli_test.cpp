@@ -22,9 +22,11 @@
 #include <memory>
 
 #include "bare_pty.h"
+#include "frame_bytes.h"
 #include "log_texts.h"
 #include "protocol.h"
 #include "recording_reader.h"
+#include "sample_unit.h"
 #include "settings_file.h"
 #include "settings_file_reader.h"
 #include "unit1.h"
@@ -88,17 +90,6 @@ QByteArray bytes(std::initializer_list<std::uint8_t> values) {
         result.append(static_cast<char>(value));
     }
     return result;
-}
-
-QByteArray settingsBlock(const UnitSettings& settings) {
-    std::array<std::uint8_t, kSettingsBlockSize> block{};
-    encodeSettingsBlock(settings, block.data());
-    return QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size()));
-}
-
-template <std::size_t N>
-QByteArray toBytes(const std::array<std::uint8_t, N>& frame) {
-    return QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(N));
 }
 
 // Differs from the simulated unit's starting settings in every field.
@@ -347,7 +338,7 @@ TEST_F(CliTest, WriteSendsTheBlockAndChecksTheUnitKeptIt) {
     EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
     EXPECT_EQ(unit.settings(), otherSettings());
     const QByteArray expected = bytes({CMD_HELLO, CMD_READ_SETTINGS, CMD_WRITE_SETTINGS}) +
-                                settingsBlock(otherSettings()) +
+                                sample_unit::settingsBlock(otherSettings()) +
                                 bytes({CMD_RELEASE, CMD_HELLO, CMD_READ_SETTINGS, CMD_RELEASE});
     EXPECT_EQ(receivedOnce(expected.size()), expected);
 }
@@ -411,7 +402,7 @@ TEST_F(CliTest, RestorePutsBackTheUnitsOwnWordsFromABackup) {
     EXPECT_EQ(restore.exitCode, 0) << restore.err.toStdString();
     EXPECT_EQ(restore.out, unit.portName() + ": settings written and read back\n");
     const QByteArray expected = bytes({CMD_HELLO, CMD_READ_SETTINGS, CMD_WRITE_SETTINGS}) +
-                                settingsBlock(held) +
+                                sample_unit::settingsBlock(held) +
                                 bytes({CMD_RELEASE, CMD_HELLO, CMD_READ_SETTINGS, CMD_RELEASE});
     EXPECT_EQ(receivedOnce(expected.size()), expected);
     EXPECT_EQ(unit.settings(), held);
@@ -559,7 +550,7 @@ TEST_F(CliTest, AWriteThatCannotBeReadBackSaysTheSettingsWereSent) {
                   "zorvik-cli: the settings were sent to " + unit.portName() +
                       " but could not be read back; the unit may hold them now: run zorvik-cli read to see");
         const QByteArray expected = bytes({CMD_HELLO, CMD_READ_SETTINGS, CMD_WRITE_SETTINGS}) +
-                                    settingsBlock(otherSettings()) +
+                                    sample_unit::settingsBlock(otherSettings()) +
                                     bytes({CMD_RELEASE, CMD_HELLO, CMD_READ_SETTINGS, CMD_RELEASE});
         EXPECT_EQ(receivedOnce(expected.size()), expected);
     }
@@ -687,8 +678,7 @@ TEST_F(CliTest, CalibrateRedrawsOneLineOnATerminal) {
 
 TEST_F(CliTest, MeasurePrintsOnlyValidatedLevels) {
     unit.scriptReply(CMD_MEASURE, toBytes(encodeMeasurementFrame({2016, 1979, 2047, 1966})));
-    auto badChecksum = encodeMeasurementFrame({2017, 1980, 2048, 1967});
-    ++badChecksum[kMeasurementFrameSize - 1];
+    const auto badChecksum = encodeMeasurementFrame({2017, 1980, 2048, 1967}, 1);
     unit.scriptReply(CMD_MEASURE, toBytes(badChecksum));
     unit.scriptReply(CMD_MEASURE, toBytes(encodeMeasurementFrame({4096, 1981, 2049, 1968})));
 
@@ -699,7 +689,7 @@ TEST_F(CliTest, MeasurePrintsOnlyValidatedLevels) {
               "sample,line1,line2,line3,line4\n"
               "1,2016,1979,2047,1966\n"
               "3,,1981,2049,1968\n");
-    const std::uint8_t sentSum = badChecksum[kMeasurementFrameSize - 1];
+    const std::uint8_t sentSum = decodeMeasurementFrame(badChecksum.data()).checksum;
     EXPECT_EQ(linesOf(result.err),
               QStringList({QStringLiteral("zorvik-cli: sample 2: checksum mismatch, computed %1, received %2")
                                .arg(sentSum - 1)
@@ -734,8 +724,7 @@ TEST_F(CliTest, MeasureTableMarksImplausibleLevelsAndSkipsShortFrames) {
 // unit reported, a line over the limit with its word from the first sample on, a failed one with no levels.
 TEST_F(CliTest, MeasureRecordsWhatTheUnitReportedForEverySample) {
     unit.setLevels({2000, 2001, 2002, 2003});
-    auto badChecksum = encodeMeasurementFrame({2100, 2101, 2102, 2103});
-    ++badChecksum[kMeasurementFrameSize - 1];
+    const auto badChecksum = encodeMeasurementFrame({2100, 2101, 2102, 2103}, 1);
     unit.scriptReply(CMD_MEASURE, toBytes(encodeMeasurementFrame({5000, 2001, 2002, 2003})));
     unit.scriptReply(CMD_MEASURE, toBytes(badChecksum));
     unit.scriptReply(CMD_MEASURE, toBytes(encodeMeasurementFrame({2000, 2001, 2002, 2003})));

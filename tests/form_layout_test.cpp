@@ -18,15 +18,17 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "editable_range.h"
 #include "form_font.h"
 #include "panel.h"
 #include "protocol.h"
-#include "settings_file.h"
 #include "spin_edit.h"
 #include "track_bar.h"
 #include "trend_chart.h"
 #include "ui_Unit1.h"
+#include "unit1.h"
 
 using namespace zorvik;
 
@@ -275,14 +277,11 @@ TEST_F(FormLayoutTest, FormHoldsNoControlsBeyondTheTable) {
     EXPECT_EQ(found, expected);
 }
 
-TEST_F(FormLayoutTest, SpinEditsHaveTheirRangesValuesAndColours) {
+TEST_F(FormLayoutTest, SpinEditsHaveTheirValuesAndColours) {
     for (const SpinRow& row : kSpinEdits) {
         SCOPED_TRACE(row.name);
         auto* spin = qobject_cast<SpinEdit*>(control(row.name));
         ASSERT_NE(spin, nullptr);
-        EXPECT_EQ(spin->minValue(), row.minValue);
-        EXPECT_EQ(spin->maxValue(), row.maxValue);
-        EXPECT_EQ(spin->isLimited(), row.minValue != row.maxValue);
         EXPECT_EQ(spin->value(), 0);
         EXPECT_EQ(spin->text(), "0");
         EXPECT_EQ(spin->isEditorEnabled(), row.editorEnabled);
@@ -296,18 +295,6 @@ TEST_F(FormLayoutTest, SpinEditsHaveTheirRangesValuesAndColours) {
             EXPECT_NE(spin->palette().color(QPalette::Text), kBlue);
             EXPECT_NE(spin->palette().color(QPalette::Text), kRed);
         }
-    }
-}
-
-TEST_F(FormLayoutTest, FieldsClampToTheirRangeOrTakeAnyValue) {
-    for (const SpinRow& row : kSpinEdits) {
-        SCOPED_TRACE(row.name);
-        auto* spin = qobject_cast<SpinEdit*>(control(row.name));
-        ASSERT_NE(spin, nullptr);
-        spin->setValue(5000);
-        EXPECT_EQ(spin->value(), row.minValue == row.maxValue ? 5000 : row.maxValue);
-        spin->setValue(-7);
-        EXPECT_EQ(spin->value(), row.minValue == row.maxValue ? -7 : row.minValue);
     }
 }
 
@@ -347,9 +334,6 @@ TEST_F(FormLayoutTest, OtherControlsStartAsDescribed) {
     EXPECT_FALSE(m_ui.ProgressBar1->isTextVisible());
 
     EXPECT_EQ(m_ui.TrackBar1->orientation(), Qt::Horizontal);
-    EXPECT_EQ(m_ui.TrackBar1->minimum(), kMinFrequencyCode);
-    EXPECT_EQ(m_ui.TrackBar1->maximum(), kMaxFrequencyCode);
-    EXPECT_EQ(m_ui.TrackBar1->value(), kMinFrequencyCode);
     EXPECT_FALSE(m_ui.TrackBar1->isSliderVisible());
 
     EXPECT_FALSE(m_ui.CheckBox1->isChecked());
@@ -358,6 +342,60 @@ TEST_F(FormLayoutTest, OtherControlsStartAsDescribed) {
     EXPECT_EQ(m_ui.Button2->accessibleDescription(),
               QString::fromUtf8("Отключение от блока и выход из программы"));
     EXPECT_EQ(m_ui.Button2->text().at(0).unicode(), 0x0425) << "the Cyrillic letter, not a Latin X";
+}
+
+// The ranges are set by the form when it is made, from the editable range, not by its description.
+class MadeFormTest : public ::testing::Test {
+protected:
+    MadeFormTest() {
+        FormOptions options;
+        options.ports = [] { return QStringList{}; };
+        m_form = std::make_unique<TForm1>(options);
+    }
+
+    template <typename T>
+    T* control(const char* name) const {
+        return m_form->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    std::unique_ptr<TForm1> m_form;
+};
+
+TEST_F(MadeFormTest, FieldsHaveTheirRanges) {
+    for (const SpinRow& row : kSpinEdits) {
+        SCOPED_TRACE(row.name);
+        auto* spin = control<SpinEdit>(row.name);
+        ASSERT_NE(spin, nullptr);
+        EXPECT_EQ(spin->minValue(), row.minValue);
+        EXPECT_EQ(spin->maxValue(), row.maxValue);
+        EXPECT_EQ(spin->isLimited(), row.minValue != row.maxValue);
+        EXPECT_EQ(spin->value(), 0);
+    }
+}
+
+TEST_F(MadeFormTest, FieldsClampToTheirRangeOrTakeAnyValue) {
+    for (const SpinRow& row : kSpinEdits) {
+        SCOPED_TRACE(row.name);
+        auto* spin = control<SpinEdit>(row.name);
+        ASSERT_NE(spin, nullptr);
+        spin->setValue(5000);
+        EXPECT_EQ(spin->value(), row.minValue == row.maxValue ? 5000 : row.maxValue);
+        spin->setValue(-7);
+        EXPECT_EQ(spin->value(), row.minValue == row.maxValue ? -7 : row.minValue);
+    }
+}
+
+TEST_F(MadeFormTest, TrackBarAndProgressBarHaveTheirRanges) {
+    auto* trackBar = control<TrackBar>("TrackBar1");
+    ASSERT_NE(trackBar, nullptr);
+    EXPECT_EQ(trackBar->minimum(), kMinFrequencyCode);
+    EXPECT_EQ(trackBar->maximum(), kMaxFrequencyCode);
+    EXPECT_EQ(trackBar->value(), kMinFrequencyCode);
+    auto* progress = control<QProgressBar>("ProgressBar1");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->minimum(), 0);
+    EXPECT_EQ(progress->maximum(), kCalibrationSteps);
+    EXPECT_EQ(progress->value(), 0);
 }
 
 TEST_F(FormLayoutTest, PanelCaptionsAreDrawnOnlyOnTheLinePanels) {

@@ -11,6 +11,7 @@
 #include <csignal>
 
 #include "form_fixture.h"
+#include "frame_bytes.h"
 #include "log_texts.h"
 #include "protocol.h"
 #include "recording_reader.h"
@@ -24,13 +25,6 @@ namespace {
 
 constexpr int kTicksBeforeKill = 15;
 constexpr int kChildLimitMs = 20000;
-
-QByteArray frameBytes(const LineWords& levels, int checksumError = 0) {
-    auto frame = encodeMeasurementFrame(levels);
-    frame[kMeasurementFrameSize - 1] =
-        static_cast<std::uint8_t>(frame[kMeasurementFrameSize - 1] + checksumError);
-    return QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()));
-}
 
 class FormRecordingTest : public FormFixture {
 protected:
@@ -90,26 +84,26 @@ TEST_F(FormRecordingTest, EachTickRecordsWhatTheUnitReportedWhileTheWindowShowsI
     const QStringList noLevels{"", "", "", ""};
     const std::vector<Case> cases{
         {"over the limit first",
-         frameBytes({5000, 1100, 1200, 1300}),
+         toBytes(encodeMeasurementFrame({5000, 1100, 1200, 1300})),
          TickStatus::OverLimit,
          {"5000", "1100", "1200", "1300"},
          0b0001,
          {0, 1100, 1200, 1300}},
         {"checksum error",
-         frameBytes({1010, 1110, 1210, 1310}, 1),
+         toBytes(encodeMeasurementFrame({1010, 1110, 1210, 1310}, 1)),
          TickStatus::ChecksumError,
          noLevels,
          0,
          {0, 1100, 1200, 1300}},
         {"receive error", QByteArray(), TickStatus::ReceiveError, noLevels, 0, {0, 1100, 1200, 1300}},
         {"line 2 over the limit",
-         frameBytes({1001, 4096, 1201, 1301}),
+         toBytes(encodeMeasurementFrame({1001, 4096, 1201, 1301})),
          TickStatus::OverLimit,
          {"1001", "4096", "1201", "1301"},
          0b0010,
          {1001, 1100, 1201, 1301}},
         {"measured",
-         frameBytes({1002, 1102, 1202, 1302}),
+         toBytes(encodeMeasurementFrame({1002, 1102, 1202, 1302})),
          TickStatus::Measured,
          {"1002", "1102", "1202", "1302"},
          0,
@@ -144,9 +138,10 @@ TEST_F(FormRecordingTest, EachTickRecordsWhatTheUnitReportedWhileTheWindowShowsI
             }
         }
     }
-    const std::uint8_t sent = static_cast<std::uint8_t>(frameBytes({1010, 1110, 1210, 1310}).back());
-    EXPECT_EQ(recording.ticks[1].computedChecksum, sent);
-    EXPECT_EQ(recording.ticks[1].receivedChecksum, static_cast<std::uint8_t>(sent + 1));
+    const std::uint8_t right =
+        decodeMeasurementFrame(encodeMeasurementFrame({1010, 1110, 1210, 1310}).data()).checksum;
+    EXPECT_EQ(recording.ticks[1].computedChecksum, right);
+    EXPECT_EQ(recording.ticks[1].receivedChecksum, static_cast<std::uint8_t>(right + 1));
     ASSERT_TRUE(recording.summary.facts);
     EXPECT_EQ(recording.summary.facts->port, unit.portName());
     ASSERT_TRUE(recording.summary.facts->settings);

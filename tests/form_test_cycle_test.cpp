@@ -1,7 +1,10 @@
 #include <QCheckBox>
 
 #include "form_fixture.h"
+#include "frame_bytes.h"
+#include "last_good.h"
 #include "log_texts.h"
+#include "peak_hold.h"
 #include "protocol.h"
 #include "settings_file.h"
 #include "trend_chart.h"
@@ -21,11 +24,6 @@ QByteArray bytes(std::initializer_list<int> values) {
         out.append(static_cast<char>(value));
     }
     return out;
-}
-
-QByteArray frame(const LineWords& levels) {
-    const auto encoded = encodeMeasurementFrame(levels);
-    return QByteArray(reinterpret_cast<const char*>(encoded.data()), encoded.size());
 }
 
 class TestCycleTest : public FormFixture {
@@ -57,7 +55,7 @@ protected:
 
     // A first tick that shows 100, 200, 300, 400.
     void tickKnownValues() {
-        unit.scriptReply(CMD_MEASURE, frame({100, 200, 300, 400}));
+        unit.scriptReply(CMD_MEASURE, toBytes(encodeMeasurementFrame({100, 200, 300, 400})));
         form->Timer3Timer();
         ASSERT_EQ(shown(), (std::vector<int>{100, 200, 300, 400}));
     }
@@ -97,7 +95,7 @@ TEST_F(TestCycleTest, AChecksumMismatchRepeatsThePreviousValues) {
 TEST_F(TestCycleTest, AnImplausibleLevelRepeatsOnlyItsLine) {
     startTest();
     tickKnownValues();
-    unit.scriptReply(CMD_MEASURE, frame({kMaxPlausibleLevel + 1, 772, 1286, 1800}));
+    unit.scriptReply(CMD_MEASURE, toBytes(encodeMeasurementFrame({kMaxPlausibleLevel + 1, 772, 1286, 1800})));
 
     form->Timer3Timer();
 
@@ -231,7 +229,7 @@ TEST_F(TestCycleTest, CalibrationValuesNeverReadRunAlongZero) {
     }
 }
 
-constexpr int kDecay = static_cast<int>(TForm1::kPeakDecay);
+constexpr int kDecay = static_cast<int>(kPeakDecay);
 
 class LiveReadoutTest : public FormFixture {
 protected:
@@ -296,6 +294,45 @@ TEST_F(LiveReadoutTest, ReadAgainResetsTheHeldValue) {
     poll({900});
     click("Button7");
     EXPECT_EQ(poll({200}), std::vector<int>{200});
+}
+
+// The rules the window and the checkers share, on their own.
+TEST(PeakHold, TakesAHigherLevelAtOnceAndOtherwiseFallsByTheDecay) {
+    struct Case {
+        std::uint32_t held;
+        std::uint32_t level;
+        std::uint32_t next;
+    };
+    const Case cases[] = {
+        {0, 0, 0},   {0, 500, 500}, {500, 501, 501}, {500, 500, 490}, {500, 0, 490},
+        {5, 0, 0},   {10, 3, 0},    {11, 3, 1},      {1, 0, 1},       {2, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(nextPeak(c.held, c.level), c.next) << c.held << " then " << c.level;
+    }
+}
+
+TEST(LastGood, ALineTakesItsLevelOnlyWhereTheTickMeasuredIt) {
+    struct Case {
+        const char* name;
+        TickStatus status;
+        std::uint8_t overLimitMask;
+        std::array<int, kLineCount> shown;
+    };
+    const std::array<int, kLineCount> before{1, 2, 3, 4};
+    const Case cases[] = {
+        {"measured", TickStatus::Measured, 0, {100, 200, 300, 400}},
+        {"lines 1 and 4 over the limit", TickStatus::OverLimit, 0b1001, {1, 200, 300, 4}},
+        {"a receive error", TickStatus::ReceiveError, 0, before},
+        {"a checksum error", TickStatus::ChecksumError, 0, before},
+    };
+    for (const Case& c : cases) {
+        RecordedTick tick;
+        tick.status = c.status;
+        tick.overLimitMask = c.overLimitMask;
+        tick.levels = {100, 200, 300, 400};
+        EXPECT_EQ(lastGoodAfter(before, tick), c.shown) << c.name;
+    }
 }
 
 }  // namespace

@@ -67,6 +67,26 @@ TEST(MeasurementFrameCoding, EncodesLevelsWithTheirChecksum) {
     EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), (Bytes{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x14}));
 }
 
+TEST(MeasurementFrameCoding, EncodesAChecksumOffByTheErrorAsked) {
+    struct Case {
+        LineWords levels;
+        std::uint8_t checksumError;
+        std::uint8_t checksum;
+    };
+    const Case cases[] = {
+        {{258, 772, 1286, 1800}, 0, 0x14},
+        {{258, 772, 1286, 1800}, 1, 0x15},
+        {{0x00FF, 0, 0, 0}, 1, 0x00},
+    };
+    for (const Case& c : cases) {
+        const auto bytes = encodeMeasurementFrame(c.levels, c.checksumError);
+        const MeasurementFrame frame = decodeMeasurementFrame(bytes.data());
+        EXPECT_EQ(frame.level, c.levels);
+        EXPECT_EQ(frame.checksum, c.checksum);
+        EXPECT_EQ(frame.checksumMatches(), c.checksumError == 0);
+    }
+}
+
 SettingsReply sampleReply() {
     SettingsReply reply;
     reply.settings.range = {0x0101, 0x0202, 0x0303, 0x0404};
@@ -183,6 +203,8 @@ TEST(ReplySizes, FollowTheCommand) {
 TEST(LevelReplyCoding, IsOneWordHighByteFirst) {
     const Bytes bytes{0x01, 0xF4};
     EXPECT_EQ(decodeLevelReply(bytes.data()), 500);
+    const auto encoded = encodeLevelReply(500);
+    EXPECT_EQ(Bytes(encoded.begin(), encoded.end()), bytes);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ const std::string kFirstRow =
     R"("{""port"":""/dev/ttyUSB0"",""programVersion"":""1.0.0"",""settings"":null}")"
     "\n";
 const std::string kLastRow =
-    "2026-12-14T12:00:10.000+01:00,2,measured,4096,0,300,400,65535,0,1200,1300,,,,\n";
+    "2026-12-14T12:00:10.000+01:00,2,measured,4095,0,300,400,65535,0,1200,1300,,,,\n";
 
 // Line 3's fields after the time, with the time of 12:00:05 (between the rows around it).
 std::string row3(const std::string& afterTime) {
@@ -72,8 +72,8 @@ TEST(RecordingReader, ReportsEachBadRowByItsLineAndKeepsTheGoodOnes) {
          true},
         {"a word past 16 bits over the limit", row3("1,over_limit,1,65536,3,4,5,6,7,8,2,,,"),
          "line2 is 65536, outside 0..65535"},
-        {"a word above 4096 on a line within the limit", row3("1,over_limit,5000,2,3,4,5,6,7,8,2,,,"),
-         "line1 is 5000, outside 0..4096"},
+        {"a word above 4095 on a line within the limit", row3("1,over_limit,5000,2,3,4,5,6,7,8,2,,,"),
+         "line1 is 5000, outside 0..4095"},
         {"a receive error without levels", row3("1,receive_error,,,,,5,6,7,8,,,,"), nullptr, true},
         {"a checksum error without levels", row3("1,checksum_error,,,,,5,6,7,8,,12,34,"), nullptr, true},
         {"a receive error with the levels an older window kept", row3("1,receive_error,1,2,3,4,5,6,7,8,,,,"),
@@ -81,7 +81,9 @@ TEST(RecordingReader, ReportsEachBadRowByItsLineAndKeepsTheGoodOnes) {
         {"a receive error with text in a level", row3("1,receive_error,1,abc,3,4,5,6,7,8,,,,"),
          "line2 \"abc\" is not a number"},
         {"a negative level", row3("1,measured,-1,2,3,4,5,6,7,8,,,,"), "line1 \"-1\" is not a number"},
-        {"a level above 4096", row3("1,measured,1,2,3,4097,5,6,7,8,,,,"), "line4 is 4097, outside 0..4096"},
+        {"a level above 4095", row3("1,measured,1,2,3,4096,5,6,7,8,,,,"), "line4 is 4096, outside 0..4095"},
+        {"a level above 4095 on a failed row", row3("1,receive_error,1,2,3,4096,5,6,7,8,,,,"),
+         "line4 is 4096, outside 0..4095"},
         {"a calibration word above 65535", row3("1,measured,1,2,3,4,5,65536,7,8,,,,"),
          "calibration2 is 65536, outside 0..65535"},
         {"a number past 32 bits", row3("99999999999,measured,1,2,3,4,5,6,7,8,,,,"),
@@ -218,7 +220,7 @@ TEST(RecordingReader, ReadsTheFactsOfTheFirstRow) {
     const RecordedTick& last = recording.ticks[1];
     EXPECT_EQ(last.timeMs, 1'797'246'010'000);  // 2026-12-14T11:00:10Z
     EXPECT_EQ(last.status, TickStatus::Measured);
-    EXPECT_EQ(last.levels, (LineWords{4096, 0, 300, 400}));
+    EXPECT_EQ(last.levels, (LineWords{4095, 0, 300, 400}));
     EXPECT_EQ(last.calibration, (LineWords{65535, 0, 1200, 1300}));
 }
 

@@ -34,12 +34,12 @@ std::vector<RecordedTick> everyStatus() {
     for (int i = 0; i < 4; ++i) {
         ticks[i].timeMs = kStartMs + 5000 * i + i;
         ticks[i].sample = i + 1;
-        ticks[i].levels = {static_cast<std::uint16_t>(100 + i), 4096, 0, 4095};
+        ticks[i].levels = {static_cast<std::uint16_t>(100 + i), 4094, 0, kMaxPlausibleLevel};
         ticks[i].calibration = {2010, 65535, 0, 1970};
     }
     ticks[1].status = TickStatus::OverLimit;
     ticks[1].overLimitMask = 0b0101;
-    ticks[1].levels = {5000, 4096, 65535, 4095};
+    ticks[1].levels = {5000, 4094, 65535, kMaxPlausibleLevel};
     ticks[2].status = TickStatus::ReceiveError;
     ticks[2].levels = {};
     ticks[3].status = TickStatus::ChecksumError;
@@ -83,8 +83,8 @@ TEST(RecordingFormat, WritesTimesWithMillisecondsAndTheirOffset) {
 TEST(RecordingFormat, WritesEachStatusWithItsOwnFields) {
     const std::vector<RecordedTick> ticks = everyStatus();
     const std::vector<std::string> afterTime{
-        ",1,measured,100,4096,0,4095,2010,65535,0,1970,,,,\n",
-        ",2,over_limit,5000,4096,65535,4095,2010,65535,0,1970,1 3,,,\n",
+        ",1,measured,100,4094,0,4095,2010,65535,0,1970,,,,\n",
+        ",2,over_limit,5000,4094,65535,4095,2010,65535,0,1970,1 3,,,\n",
         ",3,receive_error,,,,,2010,65535,0,1970,,,,\n",
         ",4,checksum_error,,,,,2010,65535,0,1970,,12,255,\n",
     };
@@ -469,7 +469,7 @@ TEST(TestRecorder, OpensInPythonsCsvModuleAsItIs) {
         const QJsonObject row = rows[i].toObject();
         EXPECT_EQ(row["status"].toString(), statuses[i]);
         EXPECT_EQ(row["sample"].toString(), QString::number(i + 1));
-        EXPECT_EQ(row["line2"].toString(), i < 2 ? "4096" : "");
+        EXPECT_EQ(row["line2"].toString(), i < 2 ? "4094" : "");
         EXPECT_EQ(row["calibration2"].toString(), "65535");
         EXPECT_EQ(row["over_limit"].toString(), i == 1 ? "1 3" : "");
         EXPECT_EQ(row["computed_checksum"].toString(), i == 3 ? "12" : "");

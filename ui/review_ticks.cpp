@@ -9,21 +9,14 @@ using namespace zorvik;
 namespace {
 
 constexpr int kStatusShift = 4;
-constexpr std::uint8_t kAllLines = (1U << kLineCount) - 1;
 constexpr double kMsPerSecond = 1000.0;
 
 std::uint8_t flagsOf(const RecordedTick& tick) {
-    std::uint8_t unmeasured = 0;
-    switch (tick.status) {
-        case TickStatus::Measured:
-            break;
-        case TickStatus::OverLimit:
-            unmeasured = tick.overLimitMask & kAllLines;
-            break;
-        case TickStatus::ReceiveError:
-        case TickStatus::ChecksumError:
-            unmeasured = kAllLines;
-            break;
+    unsigned unmeasured = 0;
+    for (int line = 0; line < kLineCount; ++line) {
+        if (!tick.lineMeasured(line)) {
+            unmeasured |= 1U << line;
+        }
     }
     return static_cast<std::uint8_t>(unmeasured | static_cast<unsigned>(tick.status) << kStatusShift);
 }

@@ -5,6 +5,7 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include "editable_range.h"
 #include "log_texts.h"
 #include "port_candidates.h"
 #include "review_window.h"
@@ -41,12 +42,30 @@ TForm1::TForm1(FormOptions options, QWidget* parent)
         {SpinEdit8, SpinEdit9, SpinEdit10, SpinEdit17, SpinEdit21, Chart3, Series3, Series7},
         {SpinEdit11, SpinEdit12, SpinEdit13, SpinEdit18, SpinEdit22, Chart4, Series4, Series8},
     }};
+    setFieldRanges();
     createTimers();
     connectHandlers();
     FormCreate();
 }
 
 TForm1::~TForm1() = default;
+
+// The ranges come from where the settings file and zorvik-cli take them, so the three cannot drift apart.
+void TForm1::setFieldRanges() {
+    const auto limit = [](SpinEdit* field) {
+        field->setMinValue(kMinSettingValue);
+        field->setMaxValue(kMaxSettingValue);
+    };
+    for (const LineControls& controls : m_lines) {
+        limit(controls.range);
+        limit(controls.errorDuration);
+        limit(controls.shortCircuit);
+    }
+    limit(SpinEdit1);
+    // The live readout shows levels in the range the fields hold.
+    limit(SpinEdit14);
+    TrackBar1->setRange(kMinFrequencyCode, kMaxFrequencyCode);
+}
 
 void TForm1::createTimers() {
     const auto makeTimer = [this](const char* name, std::chrono::milliseconds interval) {

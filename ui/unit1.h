@@ -43,9 +43,6 @@ struct FormOptions {
 class TForm1 : public QWidget, private Ui::TForm1 {
     Q_OBJECT
 public:
-    // How far the held live level falls per poll once the level drops.
-    static constexpr std::uint32_t kPeakDecay = 10;
-
     explicit TForm1(FormOptions options = {}, QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -82,6 +79,7 @@ protected:
 private:
     enum class SettingsRead { First, Again };
 
+    void setFieldRanges();
     void createTimers();
     void connectHandlers();
     void Sleep(std::chrono::milliseconds duration);

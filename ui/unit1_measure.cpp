@@ -1,7 +1,9 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include "last_good.h"
 #include "log_texts.h"
+#include "peak_hold.h"
 #include "trend_series.h"
 #include "unit1.h"
 
@@ -35,7 +37,6 @@ void TForm1::Timer3Timer() {
 // What the tick shows: the levels of a frame that passed its checks, the last good ones where it did
 // not (every line of a failed tick, a line over the limit). Faults the operator must know of are logged.
 TForm1::LineValues TForm1::judgeMeasurement(const Measurement& measurement) {
-    LineValues values = LastGood;
     switch (measurement.outcome) {
         case Measurement::Outcome::ReceiveError:
         case Measurement::Outcome::PortLost:
@@ -46,14 +47,9 @@ TForm1::LineValues TForm1::judgeMeasurement(const Measurement& measurement) {
                 QLatin1Char(':') + QString::number(measurement.receivedChecksum));
             break;
         case Measurement::Outcome::Measured:
-            for (int line = 0; line < kLineCount; ++line) {
-                if (!measurement.overLimit[line]) {
-                    values[line] = measurement.levels[line];
-                }
-            }
             break;
     }
-    return values;
+    return lastGoodAfter(LastGood, tickFor(measurement));
 }
 
 // What the recording keeps of the tick: what the unit reported, whatever the window shows.
@@ -115,11 +111,7 @@ void TForm1::Button6Click() {
 
 void TForm1::Timer2Timer() {
     if (const std::optional<std::uint16_t> level = m_unit.pollLevel()) {
-        if (*level > PeakLevel) {
-            PeakLevel = *level;
-        } else if (PeakLevel > 1) {
-            PeakLevel = PeakLevel > kPeakDecay ? PeakLevel - kPeakDecay : 0;
-        }
+        PeakLevel = nextPeak(PeakLevel, *level);
     }
     SpinEdit14->setValue(static_cast<int>(PeakLevel));
 }

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <map>
 
+#include "editable_range.h"
 #include "settings_file_reader.h"
+#include "unit_client.h"
 
 namespace {
 
@@ -22,13 +24,14 @@ const QString kDescription = QStringLiteral(
     "               Write back what the unit held when BACKUP was made (a backup\n"
     "               from before a write: its raw values, as the unit reported\n"
     "               them), then read them back and compare, as write does.\n"
-    "  calibrate    Start the unit's calibration and wait the 30 s it takes.\n"
+    "  calibrate    Start the unit's calibration and wait the %1 s it takes.\n"
     "  measure      Print measurements of the four lines, one line per sample.\n"
     "\n"
     "Without --port the serial ports the system lists are tried, USB adapters first.\n"
     "A port NAME without a slash is looked up in /dev (ttyUSB0 is /dev/ttyUSB0).\n"
     "When no unit answers, each port tried is named with the reason: no such port,\n"
-    "not a serial port, in use by another program, no permission, or no answer.");
+    "not a serial port, in use by another program, no permission, or no answer.")
+        .arg(zorvik::kCalibrationTime.count());
 
 const QString kExitCodes =
     QStringLiteral(
@@ -50,7 +53,7 @@ const QString kExitCodes =
         "       back (the unit not found again, a short or rejected reply): the\n"
         "       unit may hold them now; run read to see.\n"
         "  7    (read) The unit holds a value the window cannot edit as it is (a\n"
-        "       word above 4096, a frequency code outside 2..100): a warning per\n"
+        "       word above %2, a frequency code outside %3..%4): a warning per\n"
         "       value on stderr; the output shows the unit's raw values, which\n"
         "       write refuses (restore puts a backup's raw values back).\n"
         "  130  Interrupted by SIGINT or SIGTERM: calibrate before its time was up,\n"
@@ -58,7 +61,10 @@ const QString kExitCodes =
         "\n"
         "ZORVIK_CLI_WRITE_PAUSE_MS and ZORVIK_CLI_CALIBRATION_STEP_MS shorten the\n"
         "unit's pauses for tests only. See zorvik-cli(1) for the settings file format.")
-        .arg(zorvik::kMaxSettingsFileSize / 1024);
+        .arg(zorvik::kMaxSettingsFileSize / 1024)
+        .arg(zorvik::kMaxSettingValue)
+        .arg(zorvik::kMinFrequencyCode)
+        .arg(zorvik::kMaxFrequencyCode);
 
 const std::map<QString, Command> kCommands{
     {QStringLiteral("scan"), Command::Scan},           {QStringLiteral("read"), Command::Read},
@@ -73,33 +79,120 @@ CommandLine failure(const QString& text) {
     return line;
 }
 
+// The options the tool knows, each with its help.
+struct Options {
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Show this help and exit.")};
+    QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the version and exit.")};
+    QCommandLineOption port{QStringLiteral("port"),
+                            QStringLiteral("Try only this serial port (repeatable, tried in order)."),
+                            QStringLiteral("NAME")};
+    QCommandLineOption json{QStringLiteral("json"), QStringLiteral("read: print a settings file.")};
+    QCommandLineOption csv{QStringLiteral("csv"),
+                           QStringLiteral("measure: print comma-separated values with a header.")};
+    QCommandLineOption count{QStringLiteral("count"),
+                             QStringLiteral("measure: take N samples; 0 (the default) until interrupted."),
+                             QStringLiteral("N")};
+    QCommandLineOption interval{QStringLiteral("interval"),
+                                QStringLiteral("measure: seconds from one sample to the next (default %1).")
+                                    .arg(std::chrono::duration<double>(kDefaultMeasureInterval).count()),
+                                QStringLiteral("S")};
+    QCommandLineOption record{
+        QStringLiteral("record"),
+        QStringLiteral("measure: also record every sample in FILE, in the window's recording format (CSV "
+                       "with times and statuses); FILE must not exist, and is made before anything is sent."),
+        QStringLiteral("FILE")};
+};
+
+// The command and its file; an empty text when they are right, else what is wrong.
+QString takeCommand(const QStringList& positional, CliOptions& options) {
+    if (positional.isEmpty()) {
+        return QStringLiteral("no command given");
+    }
+    const auto known = kCommands.find(positional.first());
+    if (known == kCommands.end()) {
+        return QStringLiteral("unknown command \"%1\"").arg(positional.first());
+    }
+    options.command = known->second;
+    const bool restoring = options.command == Command::Restore;
+    const bool takesFile = options.command == Command::Write || restoring;
+    if (takesFile && positional.size() != 2) {
+        return QStringLiteral("%1 needs exactly one %2")
+            .arg(positional[0], restoring ? QStringLiteral("backup file") : QStringLiteral("settings file"));
+    }
+    if (!takesFile && positional.size() != 1) {
+        return QStringLiteral("%1 takes no arguments, but got \"%2\"").arg(positional[0], positional[1]);
+    }
+    if (takesFile) {
+        options.file = positional[1];
+    }
+    return QString();
+}
+
+// The options given with the command; an empty text when they are right, else what is wrong.
+QString takeOptions(const QCommandLineParser& parser, const Options& known, CliOptions& options) {
+    // A second value would silently replace the first; only --port is meant to be given again.
+    for (const QCommandLineOption* option : {&known.count, &known.interval, &known.record}) {
+        if (parser.values(*option).size() > 1) {
+            return QStringLiteral("--%1 given more than once (%2); give it once")
+                .arg(option->names().constFirst(), parser.values(*option).join(QStringLiteral(", ")));
+        }
+    }
+    options.ports = parser.values(known.port);
+    if (options.ports.contains(QString())) {
+        return QStringLiteral("--port needs a port name");
+    }
+    if (parser.isSet(known.json) && options.command != Command::Read) {
+        return QStringLiteral("--json goes with read only");
+    }
+    for (const QCommandLineOption* option : {&known.csv, &known.count, &known.interval, &known.record}) {
+        if (parser.isSet(*option) && options.command != Command::Measure) {
+            return QStringLiteral("--%1 goes with measure only").arg(option->names().constFirst());
+        }
+    }
+    options.json = parser.isSet(known.json);
+    options.csv = parser.isSet(known.csv);
+    options.record = parser.value(known.record);
+    if (parser.isSet(known.record) && options.record.isEmpty()) {
+        return QStringLiteral("--record needs a file name");
+    }
+    return QString();
+}
+
+// --count and --interval as numbers; an empty text when they are right, else what is wrong.
+QString takeNumbers(const QCommandLineParser& parser, const Options& known, CliOptions& options) {
+    if (parser.isSet(known.count)) {
+        bool ok = false;
+        options.count = parser.value(known.count).toInt(&ok);
+        if (!ok || options.count < 0) {
+            return QStringLiteral("--count must be a whole number of samples, 0 or more, not \"%1\"")
+                .arg(parser.value(known.count));
+        }
+    }
+    if (parser.isSet(known.interval)) {
+        bool ok = false;
+        const double seconds = parser.value(known.interval).toDouble(&ok);
+        const std::chrono::duration<double> asked(seconds);
+        if (!ok || !std::isfinite(seconds) || seconds <= 0 || asked > kMaxMeasureInterval) {
+            return QStringLiteral(
+                       "--interval must be a number of seconds above 0 and at most %1, not \"%2\"")
+                .arg(std::chrono::duration_cast<std::chrono::seconds>(kMaxMeasureInterval).count())
+                .arg(parser.value(known.interval));
+        }
+        options.interval =
+            std::max(std::chrono::milliseconds(1), std::chrono::ceil<std::chrono::milliseconds>(asked));
+    }
+    return QString();
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const QStringList& arguments) {
+    const Options known;
     QCommandLineParser parser;
     parser.setApplicationDescription(kDescription);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and exit."));
-    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Try only this serial port (repeatable, tried in order)."),
-                                  QStringLiteral("NAME"));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("read: print a settings file."));
-    const QCommandLineOption csv(QStringLiteral("csv"),
-                                 QStringLiteral("measure: print comma-separated values with a header."));
-    const QCommandLineOption count(
-        QStringLiteral("count"),
-        QStringLiteral("measure: take N samples; 0 (the default) until interrupted."), QStringLiteral("N"));
-    const QCommandLineOption interval(
-        QStringLiteral("interval"),
-        QStringLiteral("measure: seconds from one sample to the next (default 5)."), QStringLiteral("S"));
-    const QCommandLineOption record(
-        QStringLiteral("record"),
-        QStringLiteral(
-            "measure: also record every sample in FILE, in the window's recording format (CSV with "
-            "times and statuses); FILE must not exist, and is made before anything is sent."),
-        QStringLiteral("FILE"));
-    parser.addOptions({help, version, port, json, csv, count, interval, record});
+    parser.addOptions({known.help, known.version, known.port, known.json, known.csv, known.count,
+                       known.interval, known.record});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("scan, read, write, restore, calibrate or measure."));
     parser.addPositionalArgument(QStringLiteral("FILE"),
@@ -110,89 +203,24 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         return failure(parser.errorText());
     }
     CommandLine line;
-    if (parser.isSet(help)) {
+    if (parser.isSet(known.help)) {
         line.action = CommandLine::Action::ShowHelp;
         line.text = parser.helpText() + kExitCodes;
         return line;
     }
-    if (parser.isSet(version)) {
+    if (parser.isSet(known.version)) {
         line.action = CommandLine::Action::ShowVersion;
         line.text = QStringLiteral("zorvik-cli %1").arg(QCoreApplication::applicationVersion());
         return line;
     }
-
-    const QStringList positional = parser.positionalArguments();
-    if (positional.isEmpty()) {
-        return failure(QStringLiteral("no command given"));
+    if (const QString wrong = takeCommand(parser.positionalArguments(), line.options); !wrong.isEmpty()) {
+        return failure(wrong);
     }
-    const auto known = kCommands.find(positional.first());
-    if (known == kCommands.end()) {
-        return failure(QStringLiteral("unknown command \"%1\"").arg(positional.first()));
+    if (const QString wrong = takeOptions(parser, known, line.options); !wrong.isEmpty()) {
+        return failure(wrong);
     }
-    CliOptions& options = line.options;
-    options.command = known->second;
-    const bool restoring = options.command == Command::Restore;
-    const bool takesFile = options.command == Command::Write || restoring;
-    if (takesFile && positional.size() != 2) {
-        return failure(QStringLiteral("%1 needs exactly one %2")
-                           .arg(positional[0],
-                                restoring ? QStringLiteral("backup file") : QStringLiteral("settings file")));
-    }
-    if (!takesFile && positional.size() != 1) {
-        return failure(
-            QStringLiteral("%1 takes no arguments, but got \"%2\"").arg(positional[0], positional[1]));
-    }
-    if (takesFile) {
-        options.file = positional[1];
-    }
-
-    // A second value would silently replace the first; only --port is meant to be given again.
-    for (const QCommandLineOption* option : {&count, &interval, &record}) {
-        if (parser.values(*option).size() > 1) {
-            return failure(
-                QStringLiteral("--%1 given more than once (%2); give it once")
-                    .arg(option->names().constFirst(), parser.values(*option).join(QStringLiteral(", "))));
-        }
-    }
-    options.ports = parser.values(port);
-    if (options.ports.contains(QString())) {
-        return failure(QStringLiteral("--port needs a port name"));
-    }
-    const bool measuring = options.command == Command::Measure;
-    if (parser.isSet(json) && options.command != Command::Read) {
-        return failure(QStringLiteral("--json goes with read only"));
-    }
-    for (const QCommandLineOption* option : {&csv, &count, &interval, &record}) {
-        if (parser.isSet(*option) && !measuring) {
-            return failure(QStringLiteral("--%1 goes with measure only").arg(option->names().constFirst()));
-        }
-    }
-    options.json = parser.isSet(json);
-    options.csv = parser.isSet(csv);
-    options.record = parser.value(record);
-    if (parser.isSet(record) && options.record.isEmpty()) {
-        return failure(QStringLiteral("--record needs a file name"));
-    }
-    if (parser.isSet(count)) {
-        bool ok = false;
-        options.count = parser.value(count).toInt(&ok);
-        if (!ok || options.count < 0) {
-            return failure(QStringLiteral("--count must be a whole number of samples, 0 or more, not \"%1\"")
-                               .arg(parser.value(count)));
-        }
-    }
-    if (parser.isSet(interval)) {
-        bool ok = false;
-        const double seconds = parser.value(interval).toDouble(&ok);
-        const std::chrono::duration<double> asked(seconds);
-        if (!ok || !std::isfinite(seconds) || seconds <= 0 || asked > kMaxMeasureInterval) {
-            return failure(
-                QStringLiteral("--interval must be a number of seconds above 0 and at most %1, not \"%2\"")
-                    .arg(std::chrono::duration_cast<std::chrono::seconds>(kMaxMeasureInterval).count())
-                    .arg(parser.value(interval)));
-        }
-        options.interval =
-            std::max(std::chrono::milliseconds(1), std::chrono::ceil<std::chrono::milliseconds>(asked));
+    if (const QString wrong = takeNumbers(parser, known, line.options); !wrong.isEmpty()) {
+        return failure(wrong);
     }
     line.action = CommandLine::Action::Run;
     return line;

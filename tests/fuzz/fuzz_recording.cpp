@@ -40,10 +40,9 @@ Read readInPieces(const char* data, std::size_t size, std::size_t piece) {
 
 void checkTick(const RecordedTick& tick) {
     for (int line = 0; line < kLineCount; ++line) {
-        const bool overLimit = (tick.overLimitMask & (1U << line)) != 0;
         require(holdsLevels(tick.status) || tick.levels[line] == 0, "a failed tick keeps no level");
-        require(overLimit || tick.levels[line] <= kMaxRecordedLevel,
-                "a kept level is within 0..4096 unless over the limit");
+        require(!tick.lineMeasured(line) || tick.levels[line] <= kMaxPlausibleLevel,
+                "a measured level is within the plausible range");
     }
     require(tick.sample >= 0, "a kept sample is not negative");
     const bool overLimit = tick.status == TickStatus::OverLimit;

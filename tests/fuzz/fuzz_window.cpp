@@ -14,7 +14,11 @@
 #include <memory>
 #include <optional>
 
+#include "checked_frame.h"
+#include "frame_bytes.h"
+#include "last_good.h"
 #include "log_texts.h"
+#include "peak_hold.h"
 #include "protocol.h"
 #include "scratch_folder.h"
 #include "scripted_transport.h"
@@ -190,11 +194,7 @@ struct Model {
             log.append(log_texts::kMeasurementChecksumError + QString::number(frame.computedChecksum) +
                        QLatin1Char(':') + QString::number(frame.checksum));
         } else {
-            for (int line = 0; line < kLineCount; ++line) {
-                if (frame.level[line] <= kMaxPlausibleLevel) {
-                    values[line] = frame.level[line];
-                }
-            }
+            values = lastGoodAfter(values, checkedFrameTick(frame));
         }
         lastGood = values;
         if (plottedPoints) {
@@ -209,13 +209,8 @@ struct Model {
         const QByteArray bytes = received(reply);
         // A short reply is no reading; an unknown peak stays unknown.
         if (peak && bytes.size() == static_cast<qsizetype>(kLevelReplySize)) {
-            const std::uint32_t level =
-                decodeLevelReply(reinterpret_cast<const std::uint8_t*>(bytes.constData()));
-            if (level > *peak) {
-                peak = level;
-            } else if (*peak > 1) {
-                peak = *peak > TForm1::kPeakDecay ? *peak - TForm1::kPeakDecay : 0;
-            }
+            peak =
+                nextPeak(*peak, decodeLevelReply(reinterpret_cast<const std::uint8_t*>(bytes.constData())));
         }
         peakShown = peak ? Known<int>(static_cast<int>(std::min<std::uint32_t>(*peak, kMaxSettingValue)))
                          : std::nullopt;
@@ -316,10 +311,9 @@ private:
         m_log->clear();
         const auto zeros = encodeSettingsReply(SettingsReply{});
         const QByteArray ack(1, static_cast<char>(HELLO_ACK));
-        discover(ack, QByteArray(reinterpret_cast<const char*>(zeros.data()), zeros.size()));
+        discover(ack, toBytes(zeros));
         discover(ack, QByteArray());
-        const auto frame = encodeMeasurementFrame(LineWords{});
-        tick(true, QByteArray(reinterpret_cast<const char*>(frame.data()), frame.size()));
+        tick(true, toBytes(encodeMeasurementFrame(LineWords{})));
         tick(false, QByteArray());
         // No test is recording now, and a long run starts many: their files can go.
         QDir(recordingsFolder()).removeRecursively();

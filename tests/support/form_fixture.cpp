@@ -5,6 +5,7 @@
 #include <QSpinBox>
 
 #include "form_font.h"
+#include "frame_bytes.h"
 
 QString memoAtStart() {
     QWidget form;
@@ -19,8 +20,7 @@ QByteArray settingsReplyBytes(const zorvik::UnitSettings& settings, zorvik::Line
     reply.settings = settings;
     reply.calibration = calibration;
     reply.status = status;
-    const auto bytes = zorvik::encodeSettingsReply(reply);
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    return zorvik::toBytes(zorvik::encodeSettingsReply(reply));
 }
 
 FormFixture::FormFixture() {

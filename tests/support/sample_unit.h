@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "frame_bytes.h"
 #include "protocol.h"
 #include "unit_model.h"
 
@@ -73,7 +74,7 @@ inline zorvik::UnitSettings settingsWithEveryCommandByte() {
 inline QByteArray settingsBlock(const zorvik::UnitSettings& settings) {
     std::array<std::uint8_t, zorvik::kSettingsBlockSize> block{};
     zorvik::encodeSettingsBlock(settings, block.data());
-    return QByteArray(reinterpret_cast<const char*>(block.data()), zorvik::kSettingsBlockSize);
+    return zorvik::toBytes(block);
 }
 
 inline zorvik::sim::Faults withFault(void (*set)(zorvik::sim::Faults&)) {

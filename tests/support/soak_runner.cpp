@@ -14,7 +14,10 @@
 #include <sstream>
 #include <thread>
 
+#include "checked_frame.h"
+#include "last_good.h"
 #include "log_texts.h"
+#include "peak_hold.h"
 #include "protocol.h"
 #include "scratch_folder.h"
 #include "serial_link.h"
@@ -664,11 +667,7 @@ void SoakRunner::Session::expectTestTick(StepRecords& records, Verdict& verdict)
                                                          QLatin1Char(':') + QString::number(frame.checksum)));
         } else {
             logged = false;
-            for (int line = 0; line < kLineCount; ++line) {
-                if (frame.level[line] <= kMaxPlausibleLevel) {
-                    m_model.lastGood[line] = frame.level[line];
-                }
-            }
+            m_model.lastGood = lastGoodAfter(m_model.lastGood, checkedFrameTick(frame));
         }
     }
     account(measure, logged, verdict);
@@ -683,12 +682,7 @@ void SoakRunner::Session::expectLevelPoll(StepRecords& records, Verdict& verdict
     const QByteArray reply = records.arrived(poll);
     std::uint32_t& peak = m_model.peak;
     if (static_cast<std::size_t>(reply.size()) == kLevelReplySize) {
-        const std::uint32_t level = decodeLevelReply(bytesOf(reply));
-        if (level > peak) {
-            peak = level;
-        } else if (peak > 1) {
-            peak = peak > TForm1::kPeakDecay ? peak - TForm1::kPeakDecay : 0;
-        }
+        peak = nextPeak(peak, decodeLevelReply(bytesOf(reply)));
     }
     m_model.readout = static_cast<int>(std::min<std::uint32_t>(peak, kMaxSettingValue));
     account(poll, false, verdict);
