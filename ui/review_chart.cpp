@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tick_status_word.h"
+
 using namespace zorvik;
 
 namespace {
@@ -15,20 +17,6 @@ constexpr int kTimeTicks = 4;
 const QString kSameDayFormat = QStringLiteral("HH:mm:ss");
 const QString kDaysFormat = QStringLiteral("HH:mm:ss\ndd.MM.yyyy");
 const QString kReadoutTimeFormat = QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz");
-
-QString statusWord(TickStatus status) {
-    switch (status) {
-        case TickStatus::Measured:
-            return QStringLiteral("измерено");
-        case TickStatus::OverLimit:
-            return QStringLiteral("выше предела");
-        case TickStatus::ReceiveError:
-            return QStringLiteral("ошибка приёма");
-        case TickStatus::ChecksumError:
-            return QStringLiteral("ошибка контрольной суммы");
-    }
-    return QString();
-}
 
 QDateTime localTime(double key) {
     return QDateTime::fromMSecsSinceEpoch(std::llround(key * 1000), Qt::LocalTime);
@@ -73,7 +61,7 @@ QString ReviewChart::readoutAt(double key) const {
     return QStringLiteral("%1: %2, уровень %3, калибровка %4, %5")
         .arg(title(), recordedTimeText(m_ticks, i), level)
         .arg(m_ticks.calibration(i, m_line))
-        .arg(statusWord(shown));
+        .arg(tickStatusWord(shown));
 }
 
 // The ticks first..last of the view, clipped to the recording; from > to when none is in view.
