@@ -24,6 +24,11 @@ const QString kDescription = QStringLiteral(
     "               them), then read them back and compare, as write does.\n"
     "  calibrate    Start the unit's calibration and wait the 30 s it takes.\n"
     "  measure      Print measurements of the four lines, one line per sample.\n"
+    "  report FILE  Sum up a test recording line by line: ticks, measured, over the\n"
+    "               limit, receive and checksum errors, the measured levels' min,\n"
+    "               mean and max, the first and last time (--json: an object for\n"
+    "               scripts). Each row skipped and each place the clock went back\n"
+    "               is named on stderr. Talks to no unit.\n"
     "\n"
     "Without --port the serial ports the system lists are tried, USB adapters first.\n"
     "A port NAME without a slash is looked up in /dev (ttyUSB0 is /dev/ttyUSB0).\n"
@@ -39,6 +44,7 @@ const QString kExitCodes =
         "  2    Bad command line, or a settings file that cannot be read, is larger\n"
         "       than %1 KiB, gives a field twice or has a field missing, unknown or\n"
         "       out of range, or (restore) is no backup; nothing was sent.\n"
+        "       (report) FILE cannot be read or is no test recording.\n"
         "  3    The unit does not hold every value written; one line per\n"
         "       difference on stderr.\n"
         "  4    The unit replied wrongly: a short reply, a status other than 0,\n"
@@ -64,6 +70,7 @@ const std::map<QString, Command> kCommands{
     {QStringLiteral("scan"), Command::Scan},           {QStringLiteral("read"), Command::Read},
     {QStringLiteral("write"), Command::Write},         {QStringLiteral("restore"), Command::Restore},
     {QStringLiteral("calibrate"), Command::Calibrate}, {QStringLiteral("measure"), Command::Measure},
+    {QStringLiteral("report"), Command::Report},
 };
 
 CommandLine failure(const QString& text) {
@@ -84,7 +91,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption port(QStringLiteral("port"),
                                   QStringLiteral("Try only this serial port (repeatable, tried in order)."),
                                   QStringLiteral("NAME"));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("read: print a settings file."));
+    const QCommandLineOption json(
+        QStringLiteral("json"), QStringLiteral("read: print a settings file; report: print a JSON object."));
     const QCommandLineOption csv(QStringLiteral("csv"),
                                  QStringLiteral("measure: print comma-separated values with a header."));
     const QCommandLineOption count(
@@ -101,10 +109,11 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("FILE"));
     parser.addOptions({help, version, port, json, csv, count, interval, record});
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("scan, read, write, restore, calibrate or measure."));
-    parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QStringLiteral("write: the settings file; restore: the backup."),
-                                 QStringLiteral("[FILE]"));
+                                 QStringLiteral("scan, read, write, restore, calibrate, measure or report."));
+    parser.addPositionalArgument(
+        QStringLiteral("FILE"),
+        QStringLiteral("write: the settings file; restore: the backup; report: the recording."),
+        QStringLiteral("[FILE]"));
 
     if (!parser.parse(arguments)) {
         return failure(parser.errorText());
@@ -131,12 +140,13 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     }
     CliOptions& options = line.options;
     options.command = known->second;
-    const bool restoring = options.command == Command::Restore;
-    const bool takesFile = options.command == Command::Write || restoring;
+    const std::map<Command, QString> fileKinds{{Command::Write, QStringLiteral("settings file")},
+                                               {Command::Restore, QStringLiteral("backup file")},
+                                               {Command::Report, QStringLiteral("recording")}};
+    const auto fileKind = fileKinds.find(options.command);
+    const bool takesFile = fileKind != fileKinds.end();
     if (takesFile && positional.size() != 2) {
-        return failure(QStringLiteral("%1 needs exactly one %2")
-                           .arg(positional[0],
-                                restoring ? QStringLiteral("backup file") : QStringLiteral("settings file")));
+        return failure(QStringLiteral("%1 needs exactly one %2").arg(positional[0], fileKind->second));
     }
     if (!takesFile && positional.size() != 1) {
         return failure(
@@ -159,8 +169,11 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         return failure(QStringLiteral("--port needs a port name"));
     }
     const bool measuring = options.command == Command::Measure;
-    if (parser.isSet(json) && options.command != Command::Read) {
-        return failure(QStringLiteral("--json goes with read only"));
+    if (parser.isSet(json) && options.command != Command::Read && options.command != Command::Report) {
+        return failure(QStringLiteral("--json goes with read and report only"));
+    }
+    if (parser.isSet(port) && options.command == Command::Report) {
+        return failure(QStringLiteral("--port does not go with report, which reads a file only"));
     }
     for (const QCommandLineOption* option : {&csv, &count, &interval, &record}) {
         if (parser.isSet(*option) && !measuring) {
