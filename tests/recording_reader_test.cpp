@@ -304,6 +304,37 @@ struct FormCase {
     QStringList issues;
 };
 
+// The own form's cells, each quoted, as a spreadsheet saves them when told to quote every field.
+std::string everyFieldQuoted(char separator, const std::string& lineEnd) {
+    const std::vector<std::vector<std::string>> rows{
+        {"time", "sample", "status", "line1", "line2", "line3", "line4", "calibration1", "calibration2",
+         "calibration3", "calibration4", "over_limit", "computed_checksum", "received_checksum", "note"},
+        {"2026-12-14T12:00:00.000+01:00", "0", "measured", "100", "200", "300", "400", "1000", "1100", "1200",
+         "1300", "", "", "", R"({"port":"/dev/ttyUSB0","programVersion":"1.0.0","settings":null})"},
+        {"2026-12-14T12:00:05.123+01:00", "1", "over_limit", "100", "5000", "300", "400", "1000", "1100",
+         "1200", "1300", "2", "", "", ""},
+        {"2026-12-14T12:00:07.000+01:00", "2", "checksum_error", "", "", "", "", "1000", "1100", "1200",
+         "1300", "", "12", "34", ""},
+        {"2026-12-14T12:00:09.000+01:00", "3", "receive_error", "", "", "", "", "1000", "1100", "1200",
+         "1300", "", "", "", ""},
+        {"2026-12-14T12:00:10.000+01:00", "2", "measured", "4096", "0", "300", "400", "65535", "0", "1200",
+         "1300", "", "", "", ""},
+    };
+    std::string bytes;
+    for (const std::vector<std::string>& row : rows) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            bytes += i > 0 ? std::string(1, separator) : std::string();
+            bytes += '"';
+            for (const char c : row[i]) {
+                bytes += c == '"' ? "\"\"" : std::string(1, c);
+            }
+            bytes += '"';
+        }
+        bytes += lineEnd;
+    }
+    return bytes;
+}
+
 TEST(RecordingReader, ReadsARecordingBackFromASpreadsheetOrPandasWithEveryRow) {
     const std::vector<FormCase> cases{
         {"separated by semicolons",
@@ -317,46 +348,8 @@ TEST(RecordingReader, ReadsARecordingBackFromASpreadsheetOrPandasWithEveryRow) {
          "2026-12-14T12:00:09.000+01:00;3;receive_error;;;;;1000;1100;1200;1300;;;;\n"
          "2026-12-14T12:00:10.000+01:00;2;measured;4096;0;300;400;65535;0;1200;1300;;;;\n",
          {}},
-        {"every field quoted",
-         R"("time","sample","status","line1","line2","line3","line4","calibration1","calibration2",)"
-         R"("calibration3","calibration4","over_limit","computed_checksum","received_checksum","note")"
-         "\n"
-         R"("2026-12-14T12:00:00.000+01:00","0","measured","100","200","300","400","1000","1100","1200",)"
-         R"("1300","","","","{""port"":""/dev/ttyUSB0"",""programVersion"":""1.0.0"",""settings"":null}")"
-         "\n"
-         R"("2026-12-14T12:00:05.123+01:00","1","over_limit","100","5000","300","400","1000","1100","1200",)"
-         R"("1300","2","","","")"
-         "\n"
-         R"("2026-12-14T12:00:07.000+01:00","2","checksum_error","","","","","1000","1100","1200","1300",)"
-         R"("","12","34","")"
-         "\n"
-         R"("2026-12-14T12:00:09.000+01:00","3","receive_error","","","","","1000","1100","1200","1300",)"
-         R"("","","","")"
-         "\n"
-         R"("2026-12-14T12:00:10.000+01:00","2","measured","4096","0","300","400","65535","0","1200",)"
-         R"("1300","","","","")"
-         "\n",
-         {}},
-        {"separated by semicolons, every field quoted, CR LF",
-         R"("time";"sample";"status";"line1";"line2";"line3";"line4";"calibration1";"calibration2";)"
-         R"("calibration3";"calibration4";"over_limit";"computed_checksum";"received_checksum";"note")"
-         "\r\n"
-         R"("2026-12-14T12:00:00.000+01:00";"0";"measured";"100";"200";"300";"400";"1000";"1100";"1200";)"
-         R"("1300";"";"";"";"{""port"":""/dev/ttyUSB0"",""programVersion"":""1.0.0"",""settings"":null}")"
-         "\r\n"
-         R"("2026-12-14T12:00:05.123+01:00";"1";"over_limit";"100";"5000";"300";"400";"1000";"1100";"1200";)"
-         R"("1300";"2";"";"";"")"
-         "\r\n"
-         R"("2026-12-14T12:00:07.000+01:00";"2";"checksum_error";"";"";"";"";"1000";"1100";"1200";"1300";)"
-         R"("";"12";"34";"")"
-         "\r\n"
-         R"("2026-12-14T12:00:09.000+01:00";"3";"receive_error";"";"";"";"";"1000";"1100";"1200";"1300";)"
-         R"("";"";"";"")"
-         "\r\n"
-         R"("2026-12-14T12:00:10.000+01:00";"2";"measured";"4096";"0";"300";"400";"65535";"0";"1200";)"
-         R"("1300";"";"";"";"")"
-         "\r\n",
-         {}},
+        {"every field quoted", everyFieldQuoted(',', "\n"), {}},
+        {"separated by semicolons, every field quoted, CR LF", everyFieldQuoted(';', "\r\n"), {}},
         // pd.read_csv(parse_dates=["time"]).to_csv(index=False): a column with empty cells holds floats.
         {"whole numbers as floats, times as pandas writes them back",
          kHeader +
