@@ -1058,6 +1058,8 @@ TEST_F(CliTest, BadCommandLinesSendNothing) {
         {"report"},
         {"report", "a.csv", "b.csv"},
         {"report", "a.csv", "--csv"},
+        // With the unit's --port added: report talks to no unit.
+        {"report", "a.csv"},
     };
     for (const QStringList& arguments : cases) {
         const CliResult result = runCli(onUnit(arguments));
