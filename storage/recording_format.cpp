@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::int64_t kMsPerDay = 86'400'000;
 constexpr std::size_t kTimeTextSize = sizeof("2026-12-14T12:00:05.123+01:00") - 1;
+constexpr std::size_t kOffsetTextSize = sizeof("+01:00") - 1;
 
 struct StatusName {
     TickStatus status;
@@ -265,8 +266,23 @@ std::string formatLocalRecordingTime(std::int64_t timeMs) {
 }
 
 std::optional<std::int64_t> parseRecordingTime(const char* t, std::size_t size, int* utcOffsetMinutes) {
-    if (size != kTimeTextSize || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':' ||
-        t[19] != '.' || (t[23] != '+' && t[23] != '-') || t[26] != ':') {
+    // The fraction's length follows from the size: none, milliseconds, or microseconds.
+    std::size_t fractionDigits = 0;
+    switch (size) {
+        case kTimeTextSize:
+            fractionDigits = 3;
+            break;
+        case kTimeTextSize + 3:
+            fractionDigits = 6;
+            break;
+        case kTimeTextSize - 4:
+            break;
+        default:
+            return std::nullopt;
+    }
+    const char* const o = t + size - kOffsetTextSize;
+    if (t[4] != '-' || t[7] != '-' || (t[10] != 'T' && t[10] != ' ') || t[13] != ':' || t[16] != ':' ||
+        (fractionDigits > 0 && t[19] != '.') || (o[0] != '+' && o[0] != '-') || o[3] != ':') {
         return std::nullopt;
     }
     const int year = digits(t, 4);
@@ -275,15 +291,19 @@ std::optional<std::int64_t> parseRecordingTime(const char* t, std::size_t size, 
     const int hour = digits(t + 11, 2);
     const int minute = digits(t + 14, 2);
     const int second = digits(t + 17, 2);
-    const int ms = digits(t + 20, 3);
-    const int offsetHours = digits(t + 24, 2);
-    const int offsetMinutes = digits(t + 27, 2);
+    // Microseconds come from a program that read the file and wrote it back, and the last three digits
+    // are then 0. Any others are dropped, not rounded: the time stays within its millisecond, and a
+    // rounding never carries it into the next second, or the next day.
+    const int ms = fractionDigits == 0 ? 0 : digits(t + 20, 3);
+    const int belowMs = fractionDigits == 6 ? digits(t + 23, 3) : 0;
+    const int offsetHours = digits(o + 1, 2);
+    const int offsetMinutes = digits(o + 4, 2);
     if (year < 0 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour < 0 ||
-        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || ms < 0 || offsetHours < 0 ||
-        offsetHours > 23 || offsetMinutes < 0 || offsetMinutes > 59) {
+        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || ms < 0 || belowMs < 0 ||
+        offsetHours < 0 || offsetHours > 23 || offsetMinutes < 0 || offsetMinutes > 59) {
         return std::nullopt;
     }
-    const int offset = (t[23] == '-' ? -1 : 1) * (offsetHours * 60 + offsetMinutes);
+    const int offset = (o[0] == '-' ? -1 : 1) * (offsetHours * 60 + offsetMinutes);
     const std::int64_t timeMs = daysFromCivil(year, month, day) * kMsPerDay +
                                 ((hour * 60 + minute) * 60 + second) * 1000LL + ms - offset * 60'000LL;
     if (timeMs < kEarliestTimeMs || timeMs >= kLatestTimeMs) {

@@ -50,8 +50,10 @@ TestFacts factsOfTest(const QString& port, const std::optional<SettingsReply>& h
 std::string formatRecordingTime(std::int64_t timeMs, int offsetSeconds);
 // The same as the local clock shows it at that instant.
 std::string formatLocalRecordingTime(std::int64_t timeMs);
-// Exactly "yyyy-MM-ddTHH:mm:ss.zzz±hh:mm", back to milliseconds since the epoch, and the offset in minutes
-// east of UTC into `utcOffsetMinutes` when given; nothing for any other text or an impossible date.
+// "yyyy-MM-ddTHH:mm:ss.zzz±hh:mm" back to milliseconds since the epoch, and the offset in minutes east of
+// UTC into `utcOffsetMinutes` when given; nothing for any other text or an impossible date. Also the forms
+// pandas writes it back in: a space for the "T", six fraction digits or none
+// ("2026-12-14 12:00:05.123000+03:00", "2026-12-14 12:00:05+03:00").
 std::optional<std::int64_t> parseRecordingTime(const char* text, std::size_t size,
                                                int* utcOffsetMinutes = nullptr);
 

@@ -10,8 +10,12 @@ namespace {
 
 constexpr std::string_view kHeader = kRecordingHeader;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-// A first line longer than this without its end cannot be the header.
-constexpr std::size_t kLongestHeaderLine = kByteOrderMark.size() + kHeader.size() + 1;
+// A first line longer than this without its end cannot be the header, every name quoted.
+constexpr std::size_t kLongestHeaderLine = kByteOrderMark.size() + kHeader.size() + 2 * kRecordingColumns + 1;
+// A quoted field that runs on over more lines, or more bytes, than a note is given is a stray quote: the
+// lines after its row's first are read again as rows of their own.
+constexpr std::int64_t kMostRowLines = 64;
+constexpr std::size_t kLongestRow = 1 << 16;
 constexpr qint64 kBlockSize = 1 << 20;
 // How much of a bad field a message quotes.
 constexpr std::size_t kQuotedFieldSize = 40;
@@ -30,17 +34,65 @@ enum Column {
 static_assert(Note + 1 == kRecordingColumns);
 
 // The column's name in the header: "line2".
-QString columnName(int column) {
+std::string_view headerName(int column) {
     std::string_view rest = kHeader;
     for (int i = 0; i < column; ++i) {
         rest.remove_prefix(rest.find(',') + 1);
     }
-    rest = rest.substr(0, rest.find(','));
-    return QString::fromLatin1(rest.data(), static_cast<qsizetype>(rest.size()));
+    return rest.substr(0, rest.find(','));
 }
 
-// "1 3": line numbers, ascending, one space apart; 0 for an empty field, nothing for anything else.
+QString columnName(int column) {
+    const std::string_view name = headerName(column);
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+// The separator of a header line: "," or ";", as a spreadsheet saves it in the user's locale, each name
+// quoted or not; none for any other line.
+std::optional<char> headerSeparator(std::string_view line) {
+    for (const char separator : {',', ';'}) {
+        std::string_view rest = line;
+        for (int column = 0; column < kRecordingColumns; ++column) {
+            const std::string_view name = headerName(column);
+            const bool quoted = !rest.empty() && rest.front() == '"';
+            if (rest.substr(quoted, name.size()) != name ||
+                (quoted && rest.substr(name.size() + 1, 1) != "\"")) {
+                break;
+            }
+            rest.remove_prefix(std::min(rest.size(), name.size() + (quoted ? 2 : 0)));
+            if (column + 1 == kRecordingColumns && rest.empty()) {
+                return separator;
+            }
+            if (rest.empty() || rest.front() != separator) {
+                break;
+            }
+            rest.remove_prefix(1);
+        }
+    }
+    return std::nullopt;
+}
+
+// ".0", ".00": pandas writes the whole numbers of a column that has empty cells so. Kept out of line: the
+// numbers of our own rows are digits only, and their loop stays small.
+Q_NEVER_INLINE Q_DECL_COLD_FUNCTION bool zeroFraction(const char* text, std::size_t size) {
+    return size >= 2 && text[0] == '.' && std::all_of(text + 1, text + size, [](char c) { return c == '0'; });
+}
+
+// "71.5": digits, a point, digits.
+Q_NEVER_INLINE Q_DECL_COLD_FUNCTION bool fraction(std::string_view text) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const std::size_t point = text.find('.');
+    return point != std::string_view::npos && point > 0 && point + 1 < text.size() &&
+           std::all_of(text.begin(), text.begin() + point, isDigit) &&
+           std::all_of(text.begin() + point + 1, text.end(), isDigit);
+}
+
+// "1 3": line numbers, ascending, one space apart ("2.0" for one line, as pandas may write it); 0 for an
+// empty field, nothing for anything else.
 std::optional<std::uint8_t> overLimitMask(std::string_view text) {
+    if (text.size() > 1 && zeroFraction(text.data() + 1, text.size() - 1)) {
+        text = text.substr(0, 1);
+    }
     std::uint8_t mask = 0;
     int lastLine = 0;
     for (std::size_t i = 0; i < text.size(); i += 2) {
@@ -55,8 +107,9 @@ std::optional<std::uint8_t> overLimitMask(std::string_view text) {
     return mask;
 }
 
-// Digits only, at least one. More digits than 64 bits hold read as the largest value, which no limit admits.
-std::optional<std::uint64_t> decimal(const char* text, std::size_t size) {
+// Digits only, at least one, perhaps with a fraction of zeros. More digits than 64 bits hold read as the
+// largest value, which no limit admits.
+Q_ALWAYS_INLINE std::optional<std::uint64_t> decimal(const char* text, std::size_t size) {
     constexpr std::size_t kMostDigits = 19;
     if (size == 0) {
         return std::nullopt;
@@ -65,7 +118,7 @@ std::optional<std::uint64_t> decimal(const char* text, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
         const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
         if (digit > 9) {
-            return std::nullopt;
+            return i > 0 && zeroFraction(text + i, size - i) ? std::optional(value) : std::nullopt;
         }
         value = i < kMostDigits ? value * 10 + digit : UINT64_MAX;
     }
@@ -169,9 +222,29 @@ void RecordingReader::finish() {
     } else if (m_line == 0) {
         takeLine(m_carry.data(), m_carry.data() + m_carry.size());
     } else if (!m_carry.empty()) {
-        report(m_line + 1, QStringLiteral("the row is cut short (no line end), skipped"));
+        takeCutShortLine();
+    }
+    while (m_openRowLine > 0) {
+        giveUpOpenRow(quoteNotClosed());
     }
     m_carry.clear();
+}
+
+// The last line, without its end: the row it ends is skipped, whether it starts there or closes an open one.
+void RecordingReader::takeCutShortLine() {
+    std::int64_t rowLine = m_line + 1;
+    if (m_openRowLine > 0) {
+        const std::string row = m_openRow + '\n' + m_carry;
+        if (split(row.data(), row.data() + row.size()) != kQuoteOpen) {
+            rowLine = m_openRowLine;
+            m_openRow.clear();
+            m_openRowLine = 0;
+        }
+        while (m_openRowLine > 0) {
+            giveUpOpenRow(quoteNotClosed());
+        }
+    }
+    report(rowLine, QStringLiteral("the row is cut short (no line end), skipped"));
 }
 
 void RecordingReader::takeLine(const char* begin, const char* end) {
@@ -183,7 +256,7 @@ void RecordingReader::takeLine(const char* begin, const char* end) {
     if (m_line == 1) {
         takeHeader(begin, end);
     } else {
-        takeRow(begin, end);
+        takeRowLine(begin, end);
     }
 }
 
@@ -192,34 +265,102 @@ void RecordingReader::takeHeader(const char* begin, const char* end) {
     if (line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         line.remove_prefix(kByteOrderMark.size());
     }
-    if (line != kHeader) {
+    if (line == kHeader) {
+        return;
+    }
+    if (const std::optional<char> separator = headerSeparator(line)) {
+        m_separator = *separator;
+    } else {
         reject(QStringLiteral("not a test recording: its first line is not the recording header"));
+    }
+}
+
+// A quoted field may hold line ends, as a spreadsheet saves a note of several lines: its row goes on over
+// the next lines until the field is closed.
+void RecordingReader::takeRowLine(const char* begin, const char* end) {
+    if (m_openRowLine == 0) {
+        m_rowLine = m_line;
+        takeRow(begin, end);
+        return;
+    }
+    m_openRow += '\n';
+    m_openRow.append(begin, end);
+    // Only a quote can close the field.
+    if (std::memchr(begin, '"', static_cast<std::size_t>(end - begin))) {
+        takeRow(m_openRow.data(), m_openRow.data() + m_openRow.size());
+    }
+    if (m_openRowLine > 0 && (m_line - m_openRowLine >= kMostRowLines || m_openRow.size() > kLongestRow)) {
+        giveUpOpenRow(quoteNotClosed());
     }
 }
 
 void RecordingReader::takeRow(const char* begin, const char* end) {
     const int fields = split(begin, end);
-    if (fields != kRecordingColumns) {
-        if (fields >= 0) {
-            report(m_line, QStringLiteral("%1 columns, not %2").arg(fields).arg(kRecordingColumns));
+    if (fields == kQuoteOpen) {
+        if (m_openRowLine == 0) {
+            m_openRow.assign(begin, end);
+            m_openRowLine = m_rowLine;
         }
         return;
     }
-    if (m_line == 2 || m_fields[Note].size > 0) {
-        takeNote(m_fields[Note]);
-    }
-    if (const std::optional<RecordedTick> tick = parseRow()) {
-        if (m_lastKept && tick->timeMs < m_lastKept->ms) {
-            reportClockBack(*tick);
-        }
-        m_lastKept = KeptTime{tick->timeMs, tick->utcOffsetMinutes, m_line};
-        m_seen(*tick);
+    QString fault;
+    if (fields == kTextAfterQuote) {
+        fault = QStringLiteral("column %1: text after the closing quote").arg(m_faultColumn);
+    } else if (fields != kRecordingColumns) {
+        fault = QStringLiteral("%1 columns, not %2").arg(fields).arg(kRecordingColumns);
+    } else if (takeFields()) {
+        m_openRowLine = 0;
+        m_openRow.clear();
+        return;
     } else {
-        report(m_line, m_fault);
+        fault = m_fault;
+    }
+    if (m_openRowLine > 0) {
+        giveUpOpenRow(fault);
+    } else {
+        report(m_rowLine, fault);
     }
 }
 
+bool RecordingReader::takeFields() {
+    if (m_rowLine == 2 || m_fields[Note].size > 0) {
+        takeNote(m_fields[Note]);
+    }
+    const std::optional<RecordedTick> tick = parseRow();
+    if (!tick) {
+        return false;
+    }
+    if (m_lastKept && tick->timeMs < m_lastKept->ms) {
+        reportClockBack(*tick);
+    }
+    m_lastKept = KeptTime{tick->timeMs, tick->utcOffsetMinutes, m_rowLine};
+    m_seen(*tick);
+    return true;
+}
+
+// A row over several lines that is no good row, most likely a stray quote: its first line is skipped, and
+// the lines after it are read again as rows of their own, so that the quote costs one row.
+void RecordingReader::giveUpOpenRow(const QString& fault) {
+    const std::string lines = std::move(m_openRow);
+    m_openRow.clear();
+    report(m_openRowLine, fault);
+    m_line = m_openRowLine;
+    m_openRowLine = 0;
+    for (std::size_t at = lines.find('\n'); at != std::string::npos;) {
+        const std::size_t next = lines.find('\n', at + 1);
+        ++m_line;
+        takeRowLine(lines.data() + at + 1, lines.data() + (next == std::string::npos ? lines.size() : next));
+        at = next;
+    }
+}
+
+QString RecordingReader::quoteNotClosed() const {
+    return QStringLiteral("column %1: a quoted field is not closed").arg(m_faultColumn);
+}
+
 int RecordingReader::split(const char* begin, const char* end) {
+    // A local the compiler keeps in a register: the writes below could alias the member.
+    const char separator = m_separator;
     int count = 0;
     const char* p = begin;
     // Unquoted fields past the last column are only counted.
@@ -234,8 +375,8 @@ int RecordingReader::split(const char* begin, const char* end) {
                 const auto* quote =
                     static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
                 if (!quote) {
-                    report(m_line, QStringLiteral("column %1: a quoted field is not closed").arg(count + 1));
-                    return -1;
+                    m_faultColumn = count + 1;
+                    return kQuoteOpen;
                 }
                 unquoted->append(p, quote);
                 p = quote + 1;
@@ -245,13 +386,13 @@ int RecordingReader::split(const char* begin, const char* end) {
                 unquoted->push_back('"');
                 ++p;
             }
-            if (p != end && *p != ',') {
-                report(m_line, QStringLiteral("column %1: text after the closing quote").arg(count + 1));
-                return -1;
+            if (p != end && *p != separator) {
+                m_faultColumn = count + 1;
+                return kTextAfterQuote;
             }
             field = {unquoted->data(), unquoted->size()};
         } else {
-            while (p != end && *p != ',') {
+            while (p != end && *p != separator) {
                 ++p;
             }
             field.size = static_cast<std::size_t>(p - field.data);
@@ -276,7 +417,9 @@ std::optional<RecordedTick> RecordingReader::parseRow() {
         const Field& field = m_fields[column];
         const std::optional<std::uint64_t> value = decimal(field.data, field.size);
         if (!value) {
-            m_fault = QStringLiteral("%1 \"%2\" is not a number").arg(columnName(column), text(column));
+            const char* const fault = fraction({field.data, field.size}) ? "%1 \"%2\" is not a whole number"
+                                                                         : "%1 \"%2\" is not a number";
+            m_fault = QString::fromLatin1(fault).arg(columnName(column), text(column));
             return false;
         }
         if (*value > max) {
@@ -361,7 +504,7 @@ std::optional<RecordedTick> RecordingReader::parseRow() {
 
 // The note is about the test, not the row: a bad one is reported, and the row kept.
 void RecordingReader::takeNote(const Field& note) {
-    if (m_line != 2) {
+    if (m_rowLine != 2) {
         reportNote(QStringLiteral("a note outside the first row, ignored"));
         return;
     }
@@ -388,7 +531,7 @@ void RecordingReader::report(std::int64_t line, const QString& reason, Recording
 }
 
 void RecordingReader::reportNote(const QString& reason) {
-    report(m_line, reason, RecordingIssue::Kind::Note);
+    report(m_rowLine, reason, RecordingIssue::Kind::Note);
 }
 
 // Rows stay in the order of the file: the clock may be set back by hand or by a time service.
@@ -396,7 +539,7 @@ void RecordingReader::reportClockBack(const RecordedTick& tick) {
     const auto timeText = [](std::int64_t ms, int utcOffsetMinutes) {
         return QString::fromStdString(formatRecordingTime(ms, utcOffsetMinutes * 60));
     };
-    report(m_line,
+    report(m_rowLine,
            QStringLiteral("the clock went back from %1 (line %2) to %3; the row is kept")
                .arg(timeText(m_lastKept->ms, m_lastKept->utcOffsetMinutes))
                .arg(m_lastKept->line)

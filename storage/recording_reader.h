@@ -18,6 +18,9 @@ class QIODevice;
 // good row, in the order of the file, and says, for each bad one, which line of the file it is and why; a
 // bad row never stops it. A clock set back during the test costs no row: each place is said once.
 // Fields are parsed straight from the bytes: a weeks-long recording has millions of rows.
+// It also reads a recording back from a spreadsheet or pandas: separated by ";" (the header says which),
+// every field quoted, whole numbers as "71.0", times as pandas writes them, a quoted note over several
+// lines (the row is named by its first line).
 namespace zorvik {
 
 struct RecordingIssue {
@@ -66,10 +69,20 @@ private:
         std::size_t size = 0;
     };
 
+    // What split() found besides a number of fields.
+    enum SplitFault { kQuoteOpen = -1, kTextAfterQuote = -2 };
+
     void takeLine(const char* begin, const char* end);
     void takeHeader(const char* begin, const char* end);
+    // A line after the header: a row, or part of one whose quoted field runs on.
+    void takeRowLine(const char* begin, const char* end);
     void takeRow(const char* begin, const char* end);
-    // Splits the row into m_fields; the number of fields, or -1 when a quoted field is malformed.
+    // The row in m_fields, whole; false when it is no good row, m_fault saying why.
+    bool takeFields();
+    void giveUpOpenRow(const QString& fault);
+    QString quoteNotClosed() const;
+    void takeCutShortLine();
+    // Splits the row into m_fields; the number of fields, or a SplitFault with its column in m_faultColumn.
     int split(const char* begin, const char* end);
     std::optional<RecordedTick> parseRow();
     void takeNote(const Field& note);
@@ -81,7 +94,16 @@ private:
 
     TickSeen m_seen;
     RecordingSummary m_summary;
+    // The last line taken, and the first line of the row being read.
     std::int64_t m_line = 0;
+    std::int64_t m_rowLine = 0;
+    // The header's, and every row's.
+    char m_separator = ',';
+    // A row whose quoted field has not been closed by the end of its lines so far; none when m_openRowLine
+    // is 0.
+    std::string m_openRow;
+    std::int64_t m_openRowLine = 0;
+    int m_faultColumn = 0;
     // Set once the first line shows that this is no recording: nothing more is read.
     bool m_rejected = false;
     // The time of the row kept last, and its line.

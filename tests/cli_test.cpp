@@ -915,6 +915,118 @@ TEST_F(CliTest, ALostUnitIsReportedInEnglishWithAdviceOnEveryLine) {
               "zorvik-cli: lost the unit on " + port + "; check the cable and the unit's power");
 }
 
+// Written by hand: a measured tick, each failure, a line over the limit, a skipped row and the clock set
+// back.
+const QByteArray kReportedRecording =
+    "time,sample,status,line1,line2,line3,line4,calibration1,calibration2,calibration3,calibration4,"
+    "over_limit,computed_checksum,received_checksum,note\n"
+    "2026-12-14T12:00:00.000+01:00,1,measured,100,200,300,400,1,2,3,4,,,,"
+    R"("{""port"":""COM3"",""programVersion"":""1.0.0"",""settings"":null}")"
+    "\n"
+    "2026-12-14T12:00:05.000+01:00,2,receive_error,,,,,1,2,3,4,,,,\n"
+    "2026-12-14T12:00:10.000+01:00,3,measured,101,200,300,400,1,2,3,x,,,,\n"
+    "2026-12-14T12:00:15.000+01:00,4,checksum_error,,,,,1,2,3,4,,12,34,\n"
+    "2026-12-14T11:00:20.000+01:00,5,over_limit,103,5000,300,400,1,2,3,4,2,,,\n";
+
+TEST_F(CliTest, ReportSumsUpARecordingLineByLine) {
+    const QString path = writeFile("test.csv", kReportedRecording);
+    const CliResult result = runCli({"report", path});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(linesOf(result.out),
+              (QStringList{
+                  "line  ticks  measured  over limit  receive error  checksum error  min   mean  max",
+                  "1         4         2           0              1               1  100  101.5  103",
+                  "2         4         1           1              1               1  200  200.0  200",
+                  "3         4         2           0              1               1  300  300.0  300",
+                  "4         4         2           0              1               1  400  400.0  400",
+                  "line                          first                           last",
+                  "1     2026-12-14T12:00:00.000+01:00  2026-12-14T11:00:20.000+01:00",
+                  "2     2026-12-14T12:00:00.000+01:00  2026-12-14T11:00:20.000+01:00",
+                  "3     2026-12-14T12:00:00.000+01:00  2026-12-14T11:00:20.000+01:00",
+                  "4     2026-12-14T12:00:00.000+01:00  2026-12-14T11:00:20.000+01:00",
+              }));
+    EXPECT_EQ(linesOf(result.err),
+              (QStringList{
+                  "zorvik-cli: " + path + ": line 4: calibration4 \"x\" is not a number",
+                  "zorvik-cli: " + path +
+                      ": line 6: the clock went back from 2026-12-14T12:00:15.000+01:00 (line 5) to "
+                      "2026-12-14T11:00:20.000+01:00; the row is kept",
+                  "zorvik-cli: " + path + ": rows skipped: 1, not counted in the summary",
+              }));
+    EXPECT_TRUE(unit.receivedBytes().isEmpty());
+}
+
+TEST_F(CliTest, ReportJsonIsAnObjectForScripts) {
+    const QString path = writeFile("test.csv", kReportedRecording);
+    const CliResult result = runCli({"report", "--json", path});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(result.out.toUtf8(), &error);
+    ASSERT_TRUE(document.isObject()) << error.errorString().toStdString() << result.out.toStdString();
+    const QJsonObject report = document.object();
+    EXPECT_EQ(report.value("file").toString(), path);
+    const QJsonArray lines = report.value("lines").toArray();
+    ASSERT_EQ(lines.size(), kLineCount);
+    const QJsonObject line2 = lines[1].toObject();
+    const QJsonObject expected{
+        {"line", 2},
+        {"ticks", 4},
+        {"measured", 1},
+        {"overLimit", 1},
+        {"receiveErrors", 1},
+        {"checksumErrors", 1},
+        {"min", 200},
+        {"mean", 200.0},
+        {"max", 200},
+        {"first", "2026-12-14T12:00:00.000+01:00"},
+        {"last", "2026-12-14T11:00:20.000+01:00"},
+    };
+    EXPECT_EQ(line2, expected);
+    EXPECT_EQ(lines[0].toObject().value("mean").toDouble(), 101.5);
+    const QJsonArray issues = report.value("issues").toArray();
+    ASSERT_EQ(issues.size(), 2);
+    EXPECT_EQ(
+        issues[0].toObject(),
+        (QJsonObject{{"line", 4}, {"kind", "skippedRow"}, {"reason", "calibration4 \"x\" is not a number"}}));
+    EXPECT_EQ(issues[1].toObject().value("kind").toString(), "clockBack");
+    EXPECT_EQ(issues[1].toObject().value("line").toInt(), 6);
+
+    // A recording of a header only: nothing measured, so no level and no time.
+    const QString empty =
+        writeFile("empty.csv", kReportedRecording.left(kReportedRecording.indexOf('\n') + 1));
+    const CliResult none = runCli({"report", "--json", empty});
+    EXPECT_EQ(none.exitCode, 0) << none.err.toStdString();
+    const QJsonObject line1 =
+        QJsonDocument::fromJson(none.out.toUtf8()).object().value("lines")[0].toObject();
+    EXPECT_EQ(line1.value("ticks").toInt(-1), 0);
+    for (const char* key : {"min", "mean", "max", "first", "last"}) {
+        EXPECT_TRUE(line1.value(key).isNull()) << key;
+    }
+}
+
+TEST_F(CliTest, ReportRefusesWhatIsNoRecording) {
+    const struct {
+        QString path;
+        QString error;
+    } cases[] = {
+        {writeFile("other.csv", "a,b,c\n1,2,3\n"),
+         "other.csv: not a test recording: its first line is not the recording header"},
+        {writeFile("empty.csv", ""), "empty.csv: the file is empty"},
+        {files.filePath("missing.csv"), "cannot open " + files.filePath("missing.csv") + ": no such file"},
+        {files.path(), files.path() + " is a folder, not a file"},
+    };
+    for (const auto& c : cases) {
+        for (const QStringList& arguments :
+             {QStringList{"report", c.path}, QStringList{"report", "--json", c.path}}) {
+            const CliResult result = runCli(arguments);
+            EXPECT_EQ(result.exitCode, 2) << c.path.toStdString();
+            EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+            EXPECT_TRUE(result.err.startsWith("zorvik-cli: ")) << result.err.toStdString();
+            EXPECT_TRUE(result.err.trimmed().endsWith(c.error)) << result.err.toStdString();
+        }
+    }
+}
+
 TEST_F(CliTest, BadCommandLinesSendNothing) {
     const std::vector<QStringList> cases{
         {},
@@ -932,6 +1044,11 @@ TEST_F(CliTest, BadCommandLinesSendNothing) {
         {"read", "--no-such-option"},
         {"measure", "--count", "3", "--count", "5"},
         {"measure", "--interval", "1", "--interval", "2"},
+        {"report"},
+        {"report", "a.csv", "b.csv"},
+        {"report", "a.csv", "--csv"},
+        // With the unit's --port added: report talks to no unit.
+        {"report", "a.csv"},
     };
     for (const QStringList& arguments : cases) {
         const CliResult result = runCli(onUnit(arguments));
@@ -956,9 +1073,9 @@ TEST(CliHelp, DocumentsEveryCommandOptionAndExitCode) {
     const CliResult help = runCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* word :
-         {"scan",   "read",  "write FILE", "restore BACKUP", "calibrate", "measure",    "--port",
-          "--json", "--csv", "--count",    "--interval",     "--version", "Exit codes", "  0 ",
-          "  1 ",   "  2 ",  "  3 ",       "  4 ",           "  5 ",      "  130 "}) {
+         {"scan",   "read",   "write FILE", "restore BACKUP", "calibrate",  "measure",   "report FILE",
+          "--port", "--json", "--csv",      "--count",        "--interval", "--version", "Exit codes",
+          "  0 ",   "  1 ",   "  2 ",       "  3 ",           "  4 ",       "  5 ",      "  130 "}) {
         EXPECT_TRUE(help.out.contains(QLatin1String(word))) << word;
     }
     const CliResult version = runCli({"--version"});

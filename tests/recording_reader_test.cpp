@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -88,8 +89,11 @@ TEST(RecordingReader, ReportsEachBadRowByItsLineAndKeepsTheGoodOnes) {
          "calibration2 is 65536, outside 0..65535"},
         {"a number past 32 bits", row3("99999999999,measured,1,2,3,4,5,6,7,8,,,,"),
          "sample is 99999999999, outside 0..2147483647"},
-        {"a time with a space", "2026-12-14 12:00:05.000+01:00,1,measured,1,2,3,4,5,6,7,8,,,,\n",
-         "time \"2026-12-14 12:00:05.000+01:00\" is not yyyy-MM-ddTHH:mm:ss.zzz±hh:mm"},
+        {"a time without its offset", "2026-12-14 12:00:05.000,1,measured,1,2,3,4,5,6,7,8,,,,\n",
+         "time \"2026-12-14 12:00:05.000\" is not yyyy-MM-ddTHH:mm:ss.zzz±hh:mm"},
+        {"a time with seven fraction digits",
+         "2026-12-14 12:00:05.1230000+01:00,1,measured,1,2,3,4,5,6,7,8,,,,\n",
+         "time \"2026-12-14 12:00:05.1230000+01:00\" is not"},
         {"a time in UTC as Z", "2026-12-14T11:00:05.000Z,1,measured,1,2,3,4,5,6,7,8,,,,\n",
          "time \"2026-12-14T11:00:05.000Z\" is not"},
         {"the 30th of February", "2026-02-30T12:00:05.000+01:00,1,measured,1,2,3,4,5,6,7,8,,,,\n",
@@ -126,6 +130,22 @@ TEST(RecordingReader, ReportsEachBadRowByItsLineAndKeepsTheGoodOnes) {
          "line 3: a note outside the first row, ignored", true},
         {"quoted numbers", row3(R"("1","measured","1","2","3","4","5","6","7","8","","","","")"), nullptr,
          true},
+        {"whole numbers with a fraction of zeros", row3("1.0,over_limit,71.0,2.00,3,4,5.0,6,7,8,2.0,,,"),
+         nullptr, true},
+        {"checksums with a fraction of zeros", row3("1,checksum_error,,,,,5,6,7,8,,12.0,34.0,"), nullptr,
+         true},
+        {"a level with a fraction", row3("1,measured,71.5,2,3,4,5,6,7,8,,,,"),
+         "line1 \"71.5\" is not a whole number"},
+        {"a checksum with a fraction", row3("1,checksum_error,,,,,5,6,7,8,,12.01,34,"),
+         "computed_checksum \"12.01\" is not a whole number"},
+        {"a point without digits after it", row3("1,measured,71.,2,3,4,5,6,7,8,,,,"),
+         "line1 \"71.\" is not a number"},
+        {"a point without digits before it", row3("1,measured,.0,2,3,4,5,6,7,8,,,,"),
+         "line1 \".0\" is not a number"},
+        {"a line over the limit with a fraction", row3("1,over_limit,1,2,3,4,5,6,7,8,2.5,,,"),
+         "over_limit \"2.5\" is not line numbers 1..4"},
+        {"a row separated by semicolons in a comma file", row3("1;measured;1;2;3;4;5;6;7;8;;;;"),
+         "line 3: 2 columns, not 15"},
     };
     for (const RowCase& c : cases) {
         const Recording recording = loadBytes(kHeader + kFirstRow + c.line3 + kLastRow);
@@ -268,6 +288,177 @@ TEST(RecordingReader, ReadsTheSameWhateverTheBytesComeIn) {
         reader.finish();
         EXPECT_EQ(ticks, whole.ticks) << piece;
         EXPECT_EQ(reader.summary().issueTexts(), whole.summary.issueTexts()) << piece;
+    }
+}
+
+// The same test as a spreadsheet or pandas saves it back: every form keeps every row, each tick as it was.
+const std::string kOwnForm =
+    kHeader + kFirstRow +
+    "2026-12-14T12:00:05.123+01:00,1,over_limit,100,5000,300,400,1000,1100,1200,1300,2,,,\n"
+    "2026-12-14T12:00:07.000+01:00,2,checksum_error,,,,,1000,1100,1200,1300,,12,34,\n"
+    "2026-12-14T12:00:09.000+01:00,3,receive_error,,,,,1000,1100,1200,1300,,,,\n" +
+    kLastRow;
+
+struct FormCase {
+    const char* name;
+    std::string bytes;
+    // Each issue's text, in order.
+    QStringList issues;
+};
+
+// The own form's cells, each quoted, as a spreadsheet saves them when told to quote every field.
+std::string everyFieldQuoted(char separator, const std::string& lineEnd) {
+    const std::vector<std::vector<std::string>> rows{
+        {"time", "sample", "status", "line1", "line2", "line3", "line4", "calibration1", "calibration2",
+         "calibration3", "calibration4", "over_limit", "computed_checksum", "received_checksum", "note"},
+        {"2026-12-14T12:00:00.000+01:00", "0", "measured", "100", "200", "300", "400", "1000", "1100", "1200",
+         "1300", "", "", "", R"({"port":"/dev/ttyUSB0","programVersion":"1.0.0","settings":null})"},
+        {"2026-12-14T12:00:05.123+01:00", "1", "over_limit", "100", "5000", "300", "400", "1000", "1100",
+         "1200", "1300", "2", "", "", ""},
+        {"2026-12-14T12:00:07.000+01:00", "2", "checksum_error", "", "", "", "", "1000", "1100", "1200",
+         "1300", "", "12", "34", ""},
+        {"2026-12-14T12:00:09.000+01:00", "3", "receive_error", "", "", "", "", "1000", "1100", "1200",
+         "1300", "", "", "", ""},
+        {"2026-12-14T12:00:10.000+01:00", "2", "measured", "4095", "0", "300", "400", "65535", "0", "1200",
+         "1300", "", "", "", ""},
+    };
+    std::string bytes;
+    for (const std::vector<std::string>& row : rows) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            bytes += i > 0 ? std::string(1, separator) : std::string();
+            bytes += '"';
+            for (const char c : row[i]) {
+                bytes += c == '"' ? "\"\"" : std::string(1, c);
+            }
+            bytes += '"';
+        }
+        bytes += lineEnd;
+    }
+    return bytes;
+}
+
+TEST(RecordingReader, ReadsARecordingBackFromASpreadsheetOrPandasWithEveryRow) {
+    const std::vector<FormCase> cases{
+        {"separated by semicolons",
+         "time;sample;status;line1;line2;line3;line4;calibration1;calibration2;calibration3;calibration4;"
+         "over_limit;computed_checksum;received_checksum;note\n"
+         "2026-12-14T12:00:00.000+01:00;0;measured;100;200;300;400;1000;1100;1200;1300;;;;"
+         R"("{""port"":""/dev/ttyUSB0"",""programVersion"":""1.0.0"",""settings"":null}")"
+         "\n"
+         "2026-12-14T12:00:05.123+01:00;1;over_limit;100;5000;300;400;1000;1100;1200;1300;2;;;\n"
+         "2026-12-14T12:00:07.000+01:00;2;checksum_error;;;;;1000;1100;1200;1300;;12;34;\n"
+         "2026-12-14T12:00:09.000+01:00;3;receive_error;;;;;1000;1100;1200;1300;;;;\n"
+         "2026-12-14T12:00:10.000+01:00;2;measured;4095;0;300;400;65535;0;1200;1300;;;;\n",
+         {}},
+        {"every field quoted", everyFieldQuoted(',', "\n"), {}},
+        {"separated by semicolons, every field quoted, CR LF", everyFieldQuoted(';', "\r\n"), {}},
+        // pd.read_csv(parse_dates=["time"]).to_csv(index=False): a column with empty cells holds floats.
+        {"whole numbers as floats, times as pandas writes them back",
+         kHeader +
+             "2026-12-14 12:00:00.000000+01:00,0,measured,100.0,200.0,300.0,400.0,1000,1100,1200,1300,,,,"
+             R"("{""port"":""/dev/ttyUSB0"",""programVersion"":""1.0.0"",""settings"":null}")"
+             "\n"
+             "2026-12-14 12:00:05.123000+01:00,1,over_limit,100.0,5000.0,300.0,400.0,1000,1100,1200,1300,"
+             "2.0,,,\n"
+             "2026-12-14 12:00:07+01:00,2,checksum_error,,,,,1000,1100,1200,1300,,12.0,34.0,\n"
+             "2026-12-14 12:00:09.000000+01:00,3,receive_error,,,,,1000,1100,1200,1300,,,,\n"
+             "2026-12-14 12:00:10.000000+01:00,2,measured,4095.0,0.0,300.0,400.0,65535,0,1200,1300,,,,\n",
+         {}},
+        {"the first row's note over three lines",
+         kHeader +
+             "2026-12-14T12:00:00.000+01:00,0,measured,100,200,300,400,1000,1100,1200,1300,,,,"
+             R"("{""port"":""/dev/ttyUSB0"",)"
+             "\n"
+             R"(""programVersion"":""1.0.0"",)"
+             "\n"
+             R"(""settings"":null}")"
+             "\n"
+             "2026-12-14T12:00:05.123+01:00,1,over_limit,100,5000,300,400,1000,1100,1200,1300,2,,,\n"
+             "2026-12-14T12:00:07.000+01:00,2,checksum_error,,,,,1000,1100,1200,1300,,12,34,\n"
+             "2026-12-14T12:00:09.000+01:00,3,receive_error,,,,,1000,1100,1200,1300,,,,\n" +
+             kLastRow,
+         {}},
+        {"a later row's note over two lines, named by its first",
+         kHeader + kFirstRow +
+             "2026-12-14T12:00:05.123+01:00,1,over_limit,100,5000,300,400,1000,1100,1200,1300,2,,,\"checked\n"
+             "by hand\"\n"
+             "2026-12-14T12:00:07.000+01:00,2,checksum_error,,,,,1000,1100,1200,1300,,12,34,\n"
+             "2026-12-14T12:00:09.000+01:00,3,receive_error,,,,,1000,1100,1200,1300,,,,\n" +
+             kLastRow,
+         {"line 3: a note outside the first row, ignored"}},
+    };
+    const Recording own = loadBytes(kOwnForm);
+    ASSERT_EQ(own.ticks.size(), 5u);
+    ASSERT_TRUE(own.summary.issues.empty()) << own.summary.issueTexts().join(" | ").toStdString();
+    for (const FormCase& c : cases) {
+        const Recording recording = loadBytes(c.bytes);
+        EXPECT_EQ(recording.ticks, own.ticks) << c.name;
+        EXPECT_EQ(recording.summary.facts, own.summary.facts) << c.name;
+        EXPECT_EQ(recording.summary.issueTexts(), c.issues) << c.name;
+        for (std::size_t i = 0; i < std::min(recording.ticks.size(), own.ticks.size()); ++i) {
+            EXPECT_EQ(recording.ticks[i].utcOffsetMinutes, 60) << c.name << ", tick " << i;
+        }
+    }
+}
+
+// A quote that no line closes costs its own row only: the lines after it are read as rows again.
+TEST(RecordingReader, AStrayQuoteCostsOneRow) {
+    const std::string good = ",measured,1,2,3,4,5,6,7,8,,,,\n";
+    struct Case {
+        const char* name;
+        int rowsAfter;
+        // The row after the stray quote that holds a quoted note; 0 for none.
+        int notedRow;
+        QString issue;
+    };
+    const std::vector<Case> cases{
+        {"to the end of the file", 5, 0, "line 3: column 15: a quoted field is not closed"},
+        {"over more lines than a note is given", 200, 0, "line 3: column 15: a quoted field is not closed"},
+        {"up to a later quoted note", 20, 10, "line 3: column 15: text after the closing quote"},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = kHeader + kFirstRow + row3("1,measured,1,2,3,4,5,6,7,8,,,,\"stray");
+        for (int row = 1; row <= c.rowsAfter; ++row) {
+            bytes += "2026-12-14T12:00:06.000+01:00," + std::to_string(row + 1) +
+                     (row == c.notedRow ? ",measured,1,2,3,4,5,6,7,8,,,,\"a note\"\n" : good);
+        }
+        const Recording recording = loadBytes(bytes);
+        ASSERT_EQ(recording.ticks.size(), static_cast<std::size_t>(c.rowsAfter) + 1) << c.name;
+        EXPECT_EQ(recording.ticks.back().sample, c.rowsAfter + 1) << c.name;
+        const QStringList texts = recording.summary.issueTexts();
+        ASSERT_FALSE(texts.isEmpty()) << c.name;
+        EXPECT_EQ(texts[0], c.issue) << c.name;
+        const QStringList rest = texts.mid(1);
+        for (const QString& text : rest) {
+            EXPECT_TRUE(text.contains("a note outside the first row"))
+                << c.name << ": " << text.toStdString();
+        }
+    }
+}
+
+// However many rows are skipped, each is named with its line and its own reason.
+TEST(RecordingReader, NamesEverySkippedRow) {
+    const std::vector<std::pair<std::string, QString>> defects{
+        {"x,measured,1,2,3,4,5,6,7,8,,,,", "sample \"x\" is not a number"},
+        {"1,measured,1,2,3,4096,5,6,7,8,,,,", "line4 is 4096, outside 0..4095"},
+        {"1,measured,71.5,2,3,4,5,6,7,8,,,,", "line1 \"71.5\" is not a whole number"},
+        {"1,measured,1,2,3,4,5,6,7,8,,,", "14 columns, not 15"},
+        {"1,unknown,1,2,3,4,5,6,7,8,,,,", "status \"unknown\" is none of"},
+    };
+    constexpr int kRows = 5000;
+    std::string bytes = kHeader + kFirstRow;
+    for (int row = 0; row < kRows; ++row) {
+        bytes += row3(defects[static_cast<std::size_t>(row) % defects.size()].first);
+    }
+    const Recording recording = loadBytes(bytes);
+    EXPECT_EQ(samplesOf(recording.ticks), std::vector<int>{0});
+    ASSERT_EQ(recording.summary.issues.size(), static_cast<std::size_t>(kRows));
+    for (int row = 0; row < kRows; ++row) {
+        const RecordingIssue& issue = recording.summary.issues[static_cast<std::size_t>(row)];
+        ASSERT_EQ(issue.kind, RecordingIssue::Kind::SkippedRow) << row;
+        ASSERT_EQ(issue.line, row + 3) << row;
+        ASSERT_TRUE(issue.reason.startsWith(defects[static_cast<std::size_t>(row) % defects.size()].second))
+            << row << ": " << issue.reason.toStdString();
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -78,6 +79,36 @@ TEST(RecordingFormat, WritesTimesWithMillisecondsAndTheirOffset) {
     const std::string local = formatLocalRecordingTime(kStartMs);
     EXPECT_EQ(local.substr(0, 10), kStart.toLocalTime().toString("yyyy-MM-dd").toStdString());
     EXPECT_EQ(parseRecordingTime(local.data(), local.size()), kStartMs);
+}
+
+// pandas writes a time back with a space and six fraction digits, or none for a whole second. The digits
+// below the millisecond are dropped: rounding could carry a time into the next day.
+TEST(RecordingFormat, ReadsTimesAsPandasWritesThemBack) {
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> timeMs;
+        int offsetMinutes = 0;
+    };
+    const std::int64_t newYearMs = 1'798'761'600'000;  // 2027-01-01T00:00:00Z
+    const std::vector<Case> cases{
+        {"2026-12-14 12:00:05.123000+01:00", kStartMs + 123, 60},
+        {"2026-12-14 12:00:05.123+01:00", kStartMs + 123, 60},
+        {"2026-12-14 12:00:05+01:00", kStartMs, 60},
+        {"2026-12-14T12:00:05+01:00", kStartMs, 60},
+        {"2026-12-14 12:00:05.123999+01:00", kStartMs + 123, 60},
+        {"2026-12-31 23:59:59.999999+00:00", newYearMs - 1, 0},
+        {"2026-12-14 12:00:05.12+01:00", std::nullopt},
+        {"2026-12-14 12:00:05.1234+01:00", std::nullopt},
+        {"2026-12-14 12:00:05.123x00+01:00", std::nullopt},
+        {"2026-12-14 12:00:05.+01:00", std::nullopt},
+        {"2026-12-14_12:00:05.123+01:00", std::nullopt},
+        {"2026-12-14 12:00:05 +01:00", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        int offsetMinutes = 0;
+        EXPECT_EQ(parseRecordingTime(c.text, std::strlen(c.text), &offsetMinutes), c.timeMs) << c.text;
+        EXPECT_EQ(offsetMinutes, c.offsetMinutes) << c.text;
+    }
 }
 
 TEST(RecordingFormat, WritesEachStatusWithItsOwnFields) {

@@ -11,26 +11,32 @@
 
 namespace {
 
-const QString kDescription = QStringLiteral(
-    "Configures a four-line monitoring unit over a serial port.\n"
-    "\n"
-    "Commands:\n"
-    "  scan         Print the port where the unit answers.\n"
-    "  read         Print the unit's settings, calibration values and control flag\n"
-    "               (--json: as a settings file).\n"
-    "  write FILE   Check FILE completely, write its settings to the unit, wait for\n"
-    "               the unit to store them, read them back and compare.\n"
-    "  restore BACKUP\n"
-    "               Write back what the unit held when BACKUP was made (a backup\n"
-    "               from before a write: its raw values, as the unit reported\n"
-    "               them), then read them back and compare, as write does.\n"
-    "  calibrate    Start the unit's calibration and wait the %1 s it takes.\n"
-    "  measure      Print measurements of the four lines, one line per sample.\n"
-    "\n"
-    "Without --port the serial ports the system lists are tried, USB adapters first.\n"
-    "A port NAME without a slash is looked up in /dev (ttyUSB0 is /dev/ttyUSB0).\n"
-    "When no unit answers, each port tried is named with the reason: no such port,\n"
-    "not a serial port, in use by another program, no permission, or no answer.")
+const QString kDescription =
+    QStringLiteral(
+        "Configures a four-line monitoring unit over a serial port.\n"
+        "\n"
+        "Commands:\n"
+        "  scan         Print the port where the unit answers.\n"
+        "  read         Print the unit's settings, calibration values and control flag\n"
+        "               (--json: as a settings file).\n"
+        "  write FILE   Check FILE completely, write its settings to the unit, wait for\n"
+        "               the unit to store them, read them back and compare.\n"
+        "  restore BACKUP\n"
+        "               Write back what the unit held when BACKUP was made (a backup\n"
+        "               from before a write: its raw values, as the unit reported\n"
+        "               them), then read them back and compare, as write does.\n"
+        "  calibrate    Start the unit's calibration and wait the %1 s it takes.\n"
+        "  measure      Print measurements of the four lines, one line per sample.\n"
+        "  report FILE  Sum up a test recording line by line: ticks, measured, over the\n"
+        "               limit, receive and checksum errors, the measured levels' min,\n"
+        "               mean and max, the first and last time (--json: an object for\n"
+        "               scripts). Each row skipped and each place the clock went back\n"
+        "               is named on stderr. Talks to no unit.\n"
+        "\n"
+        "Without --port the serial ports the system lists are tried, USB adapters first.\n"
+        "A port NAME without a slash is looked up in /dev (ttyUSB0 is /dev/ttyUSB0).\n"
+        "When no unit answers, each port tried is named with the reason: no such port,\n"
+        "not a serial port, in use by another program, no permission, or no answer.")
         .arg(zorvik::kCalibrationTime.count());
 
 const QString kExitCodes =
@@ -42,6 +48,7 @@ const QString kExitCodes =
         "  2    Bad command line, or a settings file that cannot be read, is larger\n"
         "       than %1 KiB, gives a field twice or has a field missing, unknown or\n"
         "       out of range, or (restore) is no backup; nothing was sent.\n"
+        "       (report) FILE cannot be read or is no test recording.\n"
         "  3    The unit does not hold every value written; one line per\n"
         "       difference on stderr.\n"
         "  4    The unit replied wrongly: a short reply, a status other than 0,\n"
@@ -70,6 +77,7 @@ const std::map<QString, Command> kCommands{
     {QStringLiteral("scan"), Command::Scan},           {QStringLiteral("read"), Command::Read},
     {QStringLiteral("write"), Command::Write},         {QStringLiteral("restore"), Command::Restore},
     {QStringLiteral("calibrate"), Command::Calibrate}, {QStringLiteral("measure"), Command::Measure},
+    {QStringLiteral("report"), Command::Report},
 };
 
 CommandLine failure(const QString& text) {
@@ -87,7 +95,8 @@ struct Options {
     QCommandLineOption port{QStringLiteral("port"),
                             QStringLiteral("Try only this serial port (repeatable, tried in order)."),
                             QStringLiteral("NAME")};
-    QCommandLineOption json{QStringLiteral("json"), QStringLiteral("read: print a settings file.")};
+    QCommandLineOption json{QStringLiteral("json"),
+                            QStringLiteral("read: print a settings file; report: print a JSON object.")};
     QCommandLineOption csv{QStringLiteral("csv"),
                            QStringLiteral("measure: print comma-separated values with a header.")};
     QCommandLineOption count{QStringLiteral("count"),
@@ -114,11 +123,13 @@ QString takeCommand(const QStringList& positional, CliOptions& options) {
         return QStringLiteral("unknown command \"%1\"").arg(positional.first());
     }
     options.command = known->second;
-    const bool restoring = options.command == Command::Restore;
-    const bool takesFile = options.command == Command::Write || restoring;
+    const std::map<Command, QString> fileKinds{{Command::Write, QStringLiteral("settings file")},
+                                               {Command::Restore, QStringLiteral("backup file")},
+                                               {Command::Report, QStringLiteral("recording")}};
+    const auto fileKind = fileKinds.find(options.command);
+    const bool takesFile = fileKind != fileKinds.end();
     if (takesFile && positional.size() != 2) {
-        return QStringLiteral("%1 needs exactly one %2")
-            .arg(positional[0], restoring ? QStringLiteral("backup file") : QStringLiteral("settings file"));
+        return QStringLiteral("%1 needs exactly one %2").arg(positional[0], fileKind->second);
     }
     if (!takesFile && positional.size() != 1) {
         return QStringLiteral("%1 takes no arguments, but got \"%2\"").arg(positional[0], positional[1]);
@@ -142,8 +153,11 @@ QString takeOptions(const QCommandLineParser& parser, const Options& known, CliO
     if (options.ports.contains(QString())) {
         return QStringLiteral("--port needs a port name");
     }
-    if (parser.isSet(known.json) && options.command != Command::Read) {
-        return QStringLiteral("--json goes with read only");
+    if (parser.isSet(known.json) && options.command != Command::Read && options.command != Command::Report) {
+        return QStringLiteral("--json goes with read and report only");
+    }
+    if (parser.isSet(known.port) && options.command == Command::Report) {
+        return QStringLiteral("--port does not go with report, which reads a file only");
     }
     for (const QCommandLineOption* option : {&known.csv, &known.count, &known.interval, &known.record}) {
         if (parser.isSet(*option) && options.command != Command::Measure) {
@@ -174,8 +188,7 @@ QString takeNumbers(const QCommandLineParser& parser, const Options& known, CliO
         const double seconds = parser.value(known.interval).toDouble(&ok);
         const std::chrono::duration<double> asked(seconds);
         if (!ok || !std::isfinite(seconds) || seconds <= 0 || asked > kMaxMeasureInterval) {
-            return QStringLiteral(
-                       "--interval must be a number of seconds above 0 and at most %1, not \"%2\"")
+            return QStringLiteral("--interval must be a number of seconds above 0 and at most %1, not \"%2\"")
                 .arg(std::chrono::duration_cast<std::chrono::seconds>(kMaxMeasureInterval).count())
                 .arg(parser.value(known.interval));
         }
@@ -194,10 +207,11 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     parser.addOptions({known.help, known.version, known.port, known.json, known.csv, known.count,
                        known.interval, known.record});
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("scan, read, write, restore, calibrate or measure."));
-    parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QStringLiteral("write: the settings file; restore: the backup."),
-                                 QStringLiteral("[FILE]"));
+                                 QStringLiteral("scan, read, write, restore, calibrate, measure or report."));
+    parser.addPositionalArgument(
+        QStringLiteral("FILE"),
+        QStringLiteral("write: the settings file; restore: the backup; report: the recording."),
+        QStringLiteral("[FILE]"));
 
     if (!parser.parse(arguments)) {
         return failure(parser.errorText());

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <chrono>
 
-enum class Command { Scan, Read, Write, Restore, Calibrate, Measure };
+enum class Command { Scan, Read, Write, Restore, Calibrate, Measure, Report };
 
 constexpr std::chrono::milliseconds kDefaultMeasureInterval = std::chrono::seconds{5};
 // Beyond a day an interval is a typing error.
@@ -13,8 +13,8 @@ constexpr std::chrono::milliseconds kMaxMeasureInterval = std::chrono::hours{24}
 struct CliOptions {
     Command command = Command::Scan;
     QStringList ports;  // empty: the serial ports the system lists
-    QString file;       // write: the settings file; restore: the backup
-    bool json = false;  // read
+    QString file;       // write: the settings file; restore: the backup; report: the recording
+    bool json = false;  // read, report
     bool csv = false;   // measure
     QString record;     // measure: the recording to write, none when empty
     int count = 0;      // measure; 0 means until interrupted

@@ -4,6 +4,7 @@
 #include "cli_options.h"
 #include "console.h"
 #include "measure_command.h"
+#include "report_command.h"
 #include "settings_commands.h"
 
 namespace {
@@ -22,6 +23,8 @@ ExitCode run(const CliOptions& options) {
             return runCalibrate(options);
         case Command::Measure:
             return runMeasure(options);
+        case Command::Report:
+            return runReport(options);
     }
     return ExitCode::Usage;
 }
