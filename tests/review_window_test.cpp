@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -223,7 +224,8 @@ TEST_F(ReviewWindowTest, TheReadoutNamesTimeLevelCalibrationAndStatus) {
         {0, 2, "Линия1: 14.12.2026 23:59:58.000 +03:00, уровень —, калибровка 1900, ошибка приёма"},
         {2, 3,
          "Линия3: 14.12.2026 23:59:59.000 +03:00, уровень —, калибровка 2040, ошибка контрольной суммы"},
-        {1, 4, "Линия2: 15.12.2026 00:00:00.000 +03:00, уровень — (в блоке 5000), калибровка 1985, выше предела"},
+        {1, 4,
+         "Линия2: 15.12.2026 00:00:00.000 +03:00, уровень — (в блоке 5000), калибровка 1985, выше предела"},
         {0, 4, "Линия1: 15.12.2026 00:00:00.000 +03:00, уровень 1004, калибровка 1900, измерено"},
         {0, 5, "Линия1: 15.12.2026 00:00:01.000 +03:00, уровень 1005, калибровка 1950, измерено"},
     };
@@ -347,16 +349,118 @@ TEST_F(ReviewWindowTest, WheelZoomsDragPansDoubleClickShowsAll) {
     EXPECT_LT(panned.lower, zoomed.lower);
     EXPECT_NEAR(panned.size(), zoomed.size(), 1e-6);
 
-    // Zoomed onto the ticks after midnight, the labels show the time only.
+    // Zoomed onto the ticks after midnight, the labels show the time only, to the millisecond on so short a
+    // span.
     chart->xAxis->setRange(keyOf(5), keyOf(7));
     chart->refresh(QCustomPlot::rpImmediateRefresh);
-    EXPECT_EQ(dateFormat(chart), QStringLiteral("HH:mm:ss"));
+    EXPECT_EQ(dateFormat(chart), QStringLiteral("HH:mm:ss.zzz"));
 
     QTest::mouseDClick(chart, Qt::LeftButton, Qt::NoModifier, at.toPoint());
     chart->refresh(QCustomPlot::rpImmediateRefresh);
     EXPECT_TRUE(chart->isFollowing());
     EXPECT_DOUBLE_EQ(chart->xAxis->range().lower, whole.lower);
     EXPECT_DOUBLE_EQ(chart->xAxis->range().upper, whole.upper);
+}
+
+QCPRange rangeOf(const ReviewChart* chart) {
+    return chart->xAxis->range();
+}
+
+TEST_F(ReviewWindowTest, ZoomPanAndDoubleClickOnAnyChartActOnAllFour) {
+    const auto window = show(write(QStringLiteral("every-status.csv"), everyStatus()));
+    ASSERT_TRUE(window);
+    std::vector<QCPRange> whole;
+    for (int line = 0; line < kLineCount; ++line) {
+        whole.push_back(rangeOf(window->chart(line)));
+    }
+    ReviewChart* zoomed = window->chart(2);
+    const QPointF at = centre(zoomed);
+    QWheelEvent wheel(at, zoomed->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(zoomed, &wheel);
+    ReviewChart* panned = window->chart(1);
+    send(panned, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(panned, QEvent::MouseMove, at + QPointF(40, 0), Qt::NoButton, Qt::LeftButton);
+    send(panned, QEvent::MouseButtonRelease, at + QPointF(40, 0), Qt::LeftButton, Qt::NoButton);
+    for (int line = 0; line < kLineCount; ++line) {
+        window->chart(line)->refresh(QCustomPlot::rpImmediateRefresh);
+    }
+    const QCPRange view = rangeOf(panned);
+    EXPECT_LT(view.size(), whole[1].size());
+    for (int line = 0; line < kLineCount; ++line) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(window->chart(line)->isFollowing());
+        EXPECT_DOUBLE_EQ(rangeOf(window->chart(line)).lower, view.lower);
+        EXPECT_DOUBLE_EQ(rangeOf(window->chart(line)).upper, view.upper);
+    }
+
+    QTest::mouseDClick(window->chart(3), Qt::LeftButton, Qt::NoModifier, centre(window->chart(3)));
+    for (int line = 0; line < kLineCount; ++line) {
+        SCOPED_TRACE(line);
+        ReviewChart* chart = window->chart(line);
+        chart->refresh(QCustomPlot::rpImmediateRefresh);
+        EXPECT_TRUE(chart->isFollowing());
+        EXPECT_DOUBLE_EQ(rangeOf(chart).lower, whole[static_cast<std::size_t>(line)].lower);
+        EXPECT_DOUBLE_EQ(rangeOf(chart).upper, whole[static_cast<std::size_t>(line)].upper);
+    }
+}
+
+TEST_F(ReviewWindowTest, TimeLabelsNeverRepeatWhateverTheSpan) {
+    const auto window = show(write(QStringLiteral("every-status.csv"), everyStatus()));
+    ASSERT_TRUE(window);
+    ReviewChart* chart = window->chart(0);
+    const struct {
+        double seconds;
+        const char* format;
+    } cases[] = {
+        {7, "HH:mm:ss\ndd.MM.yyyy"}, {60, "HH:mm:ss\ndd.MM.yyyy"}, {3, "HH:mm:ss.zzz"},
+        {0.5, "HH:mm:ss.zzz"},       {0.004, "HH:mm:ss.zzz"},      {0.0003, "HH:mm:ss.zzz"},
+    };
+    for (const auto& span : cases) {
+        SCOPED_TRACE(span.seconds);
+        // Starting after midnight, but for the spans that reach back over it.
+        const double lower = span.seconds > 5 ? keyOf(0) : keyOf(5);
+        chart->xAxis->setRange(lower, lower + span.seconds);
+        chart->refresh(QCustomPlot::rpImmediateRefresh);
+        EXPECT_EQ(dateFormat(chart), QString::fromUtf8(span.format));
+        const QVector<QString> labels = chart->xAxis->tickVectorLabels();
+        EXPECT_FALSE(labels.isEmpty());
+        EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size())
+            << labels.join(' ').toStdString();
+    }
+}
+
+TEST_F(ReviewWindowTest, MarksAtTheEndsAreDrawnWhole) {
+    std::vector<RecordedTick> ticks = everyStatus();
+    ticks.front().status = TickStatus::ReceiveError;
+    ticks.front().levels = {};
+    ticks.back().status = TickStatus::ChecksumError;
+    ticks.back().levels = {};
+    const auto window = show(write(QStringLiteral("failed-ends.csv"), ticks));
+    ASSERT_TRUE(window);
+    ReviewChart* chart = window->chart(0);
+    const double half = chart->failedMarks()->scatterStyle().size() / 2;
+    const QRect plot = chart->axisRect()->rect();
+    EXPECT_GE(chart->xAxis->coordToPixel(keyOf(0)) - half, plot.left());
+    EXPECT_LE(chart->xAxis->coordToPixel(keyOf(7)) + half, plot.right());
+}
+
+TEST_F(ReviewWindowTest, AnOutageCostsAtMostOneMarkPerPixelColumn) {
+    std::vector<RecordedTick> ticks(20000);
+    for (int i = 0; i < static_cast<int>(ticks.size()); ++i) {
+        ticks[i].timeMs = kStartMs + kTickMs * i;
+        ticks[i].sample = i;
+        ticks[i].status = i % 2 ? TickStatus::ReceiveError : TickStatus::OverLimit;
+        ticks[i].overLimitMask = 0b1111;
+        ticks[i].levels = {5000, 5000, 5000, 5000};
+    }
+    const auto window = show(write(QStringLiteral("outage.csv"), ticks));
+    ASSERT_TRUE(window);
+    ReviewChart* chart = window->chart(0);
+    const int columns = chart->axisRect()->width();
+    EXPECT_GT(chart->failedMarks()->data()->size(), columns / 2);
+    EXPECT_LE(chart->failedMarks()->data()->size(), columns);
+    EXPECT_LE(chart->overLimitMarks()->data()->size(), columns);
 }
 
 TEST_F(ReviewWindowTest, TheMenuSavesThePictureOfTheChart) {

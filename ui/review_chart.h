@@ -29,14 +29,12 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    void fitDateFormat();
     void ticksInView(double first, double last, int& from, int& to) const;
     void drawCalibration(int first, int last);
     void drawMarks(int first, int last, int columns);
 
     const ReviewTicks& m_ticks;
     const int m_line;
-    QSharedPointer<QCPAxisTickerDateTime> m_dateTicker;
     QCPGraph* m_failedMarks = nullptr;
     QCPGraph* m_overLimitMarks = nullptr;
 };

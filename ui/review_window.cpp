@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "review_chart.h"
+#include "shared_time_axis.h"
 #include "trend_export.h"
 #include "whole_file.h"
 
@@ -90,10 +91,12 @@ ReviewWindow::ReviewWindow(const QString& path, FileChooser chooseFile)
     resize(kWindowSize);
 
     auto* charts = new QGridLayout;
+    auto* axis = new SharedTimeAxis(this);
     for (int line = 0; line < kLineCount; ++line) {
         auto* chart = new ReviewChart(m_ticks, line, this);
         chart->setTitle(QStringLiteral("Линия%1").arg(line + 1));
         charts->addWidget(chart, line / kChartColumns, line % kChartColumns);
+        axis->add(chart);
         connect(chart, &ReviewChart::readoutChanged, this,
                 [this](const QString& text) { m_readout->setText(text); });
         connect(chart, &TrendChart::savePngRequested, this, [this, chart] { savePng(chart); });

@@ -69,7 +69,7 @@ private:
     int m_maxTicks = 6;
 };
 
-TrendChart::TrendChart(QWidget* parent) : QCustomPlot(parent) {
+TrendChart::TrendChart(QWidget* parent) : QCustomPlot(parent), m_edgeMargin(kMarkerSize / 2 + 1) {
     m_measuredGraph = addGraph();
     m_measuredGraph->setPen(QPen(kMeasuredColor));
     m_measuredGraph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, kMeasuredColor, kMarkerSize));
@@ -200,13 +200,13 @@ void TrendChart::applyRanges() {
 }
 
 // Like QCPAxis::rescale: a single value keeps the current span, centred on it. The range is widened by
-// half a marker so that points on the edges are drawn whole.
+// the edge margin so that points on the edges are drawn whole.
 void TrendChart::setRangeAround(QCPAxis* axis, double lower, double upper) {
     if (QCPRange::validRange(lower, upper)) {
         const double pixels =
             axis->orientation() == Qt::Horizontal ? axisRect()->width() : axisRect()->height();
-        const double margin = kMarkerSize / 2 + 1;
-        const double pad = pixels > 2 * margin ? (upper - lower) * margin / (pixels - 2 * margin) : 0;
+        const double pad =
+            pixels > 2 * m_edgeMargin ? (upper - lower) * m_edgeMargin / (pixels - 2 * m_edgeMargin) : 0;
         axis->setRange(lower - pad, upper + pad);
         return;
     }

@@ -53,6 +53,9 @@ protected:
     virtual void drawExtras(double first, double last, int columns);
     // Replaces the sample number labels of the X axis.
     void setXTicker(QSharedPointer<QCPAxisTicker> ticker);
+    // Pixels kept free inside the plot's edges around the whole view, so that marks on the ends are drawn
+    // whole.
+    void setEdgeMargin(double pixels) { m_edgeMargin = pixels; }
 
 private:
     class SampleLabelTicker;
@@ -73,6 +76,7 @@ private:
     // Owned by the X axis; none once replaced.
     SampleLabelTicker* m_ticker = nullptr;
 
+    double m_edgeMargin;
     bool m_following = true;
     bool m_refreshQueued = false;
     bool m_adjustingRanges = false;
