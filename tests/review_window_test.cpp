@@ -174,6 +174,39 @@ TEST_F(ReviewWindowTest, TicksWithoutAMeasurementAreGapsWithMarks) {
     EXPECT_EQ(calibration->data()->at(1)->value, 1950);
 }
 
+// Rows taken out of a file, or ticks never taken, break every line between the ticks either side.
+TEST_F(ReviewWindowTest, MissingTicksBreakTheLine) {
+    const struct {
+        const char* what;
+        int sampleJump;
+        std::int64_t timeJumpMs;
+    } cases[] = {{"sample jump", 3, 0}, {"time jump", 0, 10 * kTickMs}, {"steady", 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<RecordedTick> ticks = everyStatus();
+        for (std::size_t i = 6; i < ticks.size(); ++i) {
+            ticks[i].sample += c.sampleJump;
+            ticks[i].timeMs += c.timeJumpMs;
+        }
+        const bool gap = c.sampleJump != 0 || c.timeJumpMs != 0;
+        const auto window = show(write(QStringLiteral("gap.csv"), ticks));
+        ASSERT_TRUE(window);
+        for (int line = 0; line < kLineCount; ++line) {
+            std::vector<double> breaks;
+            for (const QCPGraphData& point : *window->chart(line)->measuredGraph()->data()) {
+                if (std::isnan(point.value) && point.key > keyOf(5)) {
+                    breaks.push_back(point.key);
+                }
+            }
+            ASSERT_EQ(breaks.size(), gap ? 1U : 0U) << "line " << line + 1;
+            if (gap) {
+                EXPECT_GT(breaks.front(), keyOf(5));
+                EXPECT_LT(breaks.front(), keyOf(6) + c.timeJumpMs / 1000.0);
+            }
+        }
+    }
+}
+
 // A failed row holds no levels: its cells are empty, or, in recordings written before, hold the levels the
 // window kept then, which are no measurement either.
 TEST_F(ReviewWindowTest, FailedRowsDrawNoLevelWhateverTheirCellsHold) {

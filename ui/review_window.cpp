@@ -141,7 +141,7 @@ ReviewWindow::Opened ReviewWindow::open(const QString& path, FileChooser chooseF
         opened.window.reset();
         return opened;
     }
-    window.m_ticks.squeeze();
+    window.m_ticks.finish();
     // The charts follow from the start: their first draw shows the whole recording.
     for (ReviewChart* chart : window.m_charts) {
         chart->measuredSeries().squeeze();

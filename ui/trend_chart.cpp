@@ -230,8 +230,15 @@ void TrendChart::drawSeries(const TrendSeries& series, QCPGraph* graph, int colu
     series.pointsToDraw(indexAt(xAxis->range().lower), indexAt(xAxis->range().upper), columns, m_drawBuffer);
     QVector<QCPGraphData> data;
     data.reserve(static_cast<qsizetype>(m_drawBuffer.size()));
+    const TrendSeries::Point* before = nullptr;
     for (const TrendSeries::Point& point : m_drawBuffer) {
-        data.append(QCPGraphData(keyAt(point.x), point.y));
+        const double key = keyAt(point.x);
+        if (before != nullptr && brokenBetween(before->x, point.x)) {
+            const double breakKey = (data.back().key + key) / 2;
+            data.append(QCPGraphData(breakKey, std::numeric_limits<double>::quiet_NaN()));
+        }
+        data.append(QCPGraphData(key, point.y));
+        before = &point;
     }
     graph->data()->set(data, true);
 }

@@ -47,6 +47,8 @@ protected:
     // the point numbers themselves.
     virtual double keyAt(double index) const { return index; }
     virtual double indexAt(double key) const { return key; }
+    // Whether the line is broken between the points at `from` and `to`, besides where a point holds no value.
+    virtual bool brokenBetween(double, double) const { return false; }
     // Widens the Y bounds by what a subclass draws over the points first..last besides the two series.
     virtual void widenExtent(double first, double last, double& lower, double& upper) const;
     // Draws what a subclass adds, after the series, for the points first..last in `columns` pixels.
