@@ -16,7 +16,9 @@
 
 #include "qt_printers.h"
 #include "review_chart.h"
+#include "review_legend.h"
 #include "review_window.h"
+#include "tick_status_word.h"
 #include "unit1.h"
 
 using namespace zorvik;
@@ -494,6 +496,47 @@ TEST_F(ReviewWindowTest, AnOutageCostsAtMostOneMarkPerPixelColumn) {
     EXPECT_GT(chart->failedMarks()->data()->size(), columns / 2);
     EXPECT_LE(chart->failedMarks()->data()->size(), columns);
     EXPECT_LE(chart->overLimitMarks()->data()->size(), columns);
+}
+
+// Whether the picture has a visible pixel of the colour, antialiased edges aside.
+bool holdsColour(const QPixmap& picture, const QColor& colour) {
+    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 0 && std::abs(pixel.red() - colour.red()) < 8 &&
+                std::abs(pixel.green() - colour.green()) < 8 && std::abs(pixel.blue() - colour.blue()) < 8) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(ReviewWindowTest, TheLegendNamesWhatTheChartsDrawAsTheyDrawIt) {
+    const auto window = show(write(QStringLiteral("every-status.csv"), everyStatus()));
+    ASSERT_TRUE(window);
+    const ReviewChart* chart = window->chart(0);
+    const struct {
+        QString text;
+        QColor colour;
+    } entries[] = {
+        {QStringLiteral("уровень"), chart->measuredGraph()->pen().color()},
+        {QStringLiteral("калибровка"), chart->calibrationGraph()->pen().color()},
+        {tickStatusWord(TickStatus::ReceiveError) + QStringLiteral(" / ") +
+             tickStatusWord(TickStatus::ChecksumError),
+         chart->failedMarks()->scatterStyle().pen().color()},
+        {tickStatusWord(TickStatus::OverLimit), chart->overLimitMarks()->scatterStyle().pen().color()},
+        {QStringLiteral("пропуск в записи"), chart->measuredGraph()->pen().color()},
+    };
+    const ReviewLegend* legend = window->legend();
+    ASSERT_TRUE(legend->isVisible());
+    ASSERT_EQ(legend->entries().size(), static_cast<int>(std::size(entries)));
+    for (int i = 0; i < legend->entries().size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(legend->entries()[i], entries[i].text);
+        EXPECT_TRUE(holdsColour(legend->sample(i), entries[i].colour));
+    }
 }
 
 TEST_F(ReviewWindowTest, TheMenuSavesThePictureOfTheChart) {

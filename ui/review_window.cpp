@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "review_chart.h"
+#include "review_legend.h"
 #include "shared_time_axis.h"
 #include "trend_export.h"
 #include "whole_file.h"
@@ -102,6 +103,7 @@ ReviewWindow::ReviewWindow(const QString& path, FileChooser chooseFile)
         connect(chart, &TrendChart::savePngRequested, this, [this, chart] { savePng(chart); });
         m_charts[static_cast<std::size_t>(line)] = chart;
     }
+    m_legend = new ReviewLegend(*m_charts.front(), this);
     m_readout =
         new QLabel(QStringLiteral("Наведите указатель на график: время, уровень и состояние точки."), this);
     m_issues = new QLabel(this);
@@ -111,6 +113,7 @@ ReviewWindow::ReviewWindow(const QString& path, FileChooser chooseFile)
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(charts, 1);
+    layout->addWidget(m_legend);
     layout->addWidget(m_readout);
     layout->addWidget(m_issues);
 }
