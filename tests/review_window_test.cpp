@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -15,7 +16,9 @@
 
 #include "qt_printers.h"
 #include "review_chart.h"
+#include "review_legend.h"
 #include "review_window.h"
+#include "tick_status_word.h"
 #include "unit1.h"
 
 using namespace zorvik;
@@ -173,6 +176,39 @@ TEST_F(ReviewWindowTest, TicksWithoutAMeasurementAreGapsWithMarks) {
     EXPECT_EQ(calibration->data()->at(1)->value, 1950);
 }
 
+// Rows taken out of a file, or ticks never taken, break every line between the ticks either side.
+TEST_F(ReviewWindowTest, MissingTicksBreakTheLine) {
+    const struct {
+        const char* what;
+        int sampleJump;
+        std::int64_t timeJumpMs;
+    } cases[] = {{"sample jump", 3, 0}, {"time jump", 0, 10 * kTickMs}, {"steady", 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<RecordedTick> ticks = everyStatus();
+        for (std::size_t i = 6; i < ticks.size(); ++i) {
+            ticks[i].sample += c.sampleJump;
+            ticks[i].timeMs += c.timeJumpMs;
+        }
+        const bool gap = c.sampleJump != 0 || c.timeJumpMs != 0;
+        const auto window = show(write(QStringLiteral("gap.csv"), ticks));
+        ASSERT_TRUE(window);
+        for (int line = 0; line < kLineCount; ++line) {
+            std::vector<double> breaks;
+            for (const QCPGraphData& point : *window->chart(line)->measuredGraph()->data()) {
+                if (std::isnan(point.value) && point.key > keyOf(5)) {
+                    breaks.push_back(point.key);
+                }
+            }
+            ASSERT_EQ(breaks.size(), gap ? 1U : 0U) << "line " << line + 1;
+            if (gap) {
+                EXPECT_GT(breaks.front(), keyOf(5));
+                EXPECT_LT(breaks.front(), keyOf(6) + c.timeJumpMs / 1000.0);
+            }
+        }
+    }
+}
+
 // A failed row holds no levels: its cells are empty, or, in recordings written before, hold the levels the
 // window kept then, which are no measurement either.
 TEST_F(ReviewWindowTest, FailedRowsDrawNoLevelWhateverTheirCellsHold) {
@@ -223,7 +259,8 @@ TEST_F(ReviewWindowTest, TheReadoutNamesTimeLevelCalibrationAndStatus) {
         {0, 2, "Линия1: 14.12.2026 23:59:58.000 +03:00, уровень —, калибровка 1900, ошибка приёма"},
         {2, 3,
          "Линия3: 14.12.2026 23:59:59.000 +03:00, уровень —, калибровка 2040, ошибка контрольной суммы"},
-        {1, 4, "Линия2: 15.12.2026 00:00:00.000 +03:00, уровень — (в блоке 5000), калибровка 1985, выше предела"},
+        {1, 4,
+         "Линия2: 15.12.2026 00:00:00.000 +03:00, уровень — (в блоке 5000), калибровка 1985, выше предела"},
         {0, 4, "Линия1: 15.12.2026 00:00:00.000 +03:00, уровень 1004, калибровка 1900, измерено"},
         {0, 5, "Линия1: 15.12.2026 00:00:01.000 +03:00, уровень 1005, калибровка 1950, измерено"},
     };
@@ -347,16 +384,159 @@ TEST_F(ReviewWindowTest, WheelZoomsDragPansDoubleClickShowsAll) {
     EXPECT_LT(panned.lower, zoomed.lower);
     EXPECT_NEAR(panned.size(), zoomed.size(), 1e-6);
 
-    // Zoomed onto the ticks after midnight, the labels show the time only.
+    // Zoomed onto the ticks after midnight, the labels show the time only, to the millisecond on so short a
+    // span.
     chart->xAxis->setRange(keyOf(5), keyOf(7));
     chart->refresh(QCustomPlot::rpImmediateRefresh);
-    EXPECT_EQ(dateFormat(chart), QStringLiteral("HH:mm:ss"));
+    EXPECT_EQ(dateFormat(chart), QStringLiteral("HH:mm:ss.zzz"));
 
     QTest::mouseDClick(chart, Qt::LeftButton, Qt::NoModifier, at.toPoint());
     chart->refresh(QCustomPlot::rpImmediateRefresh);
     EXPECT_TRUE(chart->isFollowing());
     EXPECT_DOUBLE_EQ(chart->xAxis->range().lower, whole.lower);
     EXPECT_DOUBLE_EQ(chart->xAxis->range().upper, whole.upper);
+}
+
+QCPRange rangeOf(const ReviewChart* chart) {
+    return chart->xAxis->range();
+}
+
+TEST_F(ReviewWindowTest, ZoomPanAndDoubleClickOnAnyChartActOnAllFour) {
+    const auto window = show(write(QStringLiteral("every-status.csv"), everyStatus()));
+    ASSERT_TRUE(window);
+    std::vector<QCPRange> whole;
+    for (int line = 0; line < kLineCount; ++line) {
+        whole.push_back(rangeOf(window->chart(line)));
+    }
+    ReviewChart* zoomed = window->chart(2);
+    const QPointF at = centre(zoomed);
+    QWheelEvent wheel(at, zoomed->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(zoomed, &wheel);
+    ReviewChart* panned = window->chart(1);
+    send(panned, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(panned, QEvent::MouseMove, at + QPointF(40, 0), Qt::NoButton, Qt::LeftButton);
+    send(panned, QEvent::MouseButtonRelease, at + QPointF(40, 0), Qt::LeftButton, Qt::NoButton);
+    for (int line = 0; line < kLineCount; ++line) {
+        window->chart(line)->refresh(QCustomPlot::rpImmediateRefresh);
+    }
+    const QCPRange view = rangeOf(panned);
+    EXPECT_LT(view.size(), whole[1].size());
+    for (int line = 0; line < kLineCount; ++line) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(window->chart(line)->isFollowing());
+        EXPECT_DOUBLE_EQ(rangeOf(window->chart(line)).lower, view.lower);
+        EXPECT_DOUBLE_EQ(rangeOf(window->chart(line)).upper, view.upper);
+    }
+
+    QTest::mouseDClick(window->chart(3), Qt::LeftButton, Qt::NoModifier, centre(window->chart(3)));
+    for (int line = 0; line < kLineCount; ++line) {
+        SCOPED_TRACE(line);
+        ReviewChart* chart = window->chart(line);
+        chart->refresh(QCustomPlot::rpImmediateRefresh);
+        EXPECT_TRUE(chart->isFollowing());
+        EXPECT_DOUBLE_EQ(rangeOf(chart).lower, whole[static_cast<std::size_t>(line)].lower);
+        EXPECT_DOUBLE_EQ(rangeOf(chart).upper, whole[static_cast<std::size_t>(line)].upper);
+    }
+}
+
+TEST_F(ReviewWindowTest, TimeLabelsNeverRepeatWhateverTheSpan) {
+    const auto window = show(write(QStringLiteral("every-status.csv"), everyStatus()));
+    ASSERT_TRUE(window);
+    ReviewChart* chart = window->chart(0);
+    const struct {
+        double seconds;
+        const char* format;
+    } cases[] = {
+        {7, "HH:mm:ss\ndd.MM.yyyy"}, {60, "HH:mm:ss\ndd.MM.yyyy"}, {3, "HH:mm:ss.zzz"},
+        {0.5, "HH:mm:ss.zzz"},       {0.004, "HH:mm:ss.zzz"},      {0.0003, "HH:mm:ss.zzz"},
+    };
+    for (const auto& span : cases) {
+        SCOPED_TRACE(span.seconds);
+        // Starting after midnight, but for the spans that reach back over it.
+        const double lower = span.seconds > 5 ? keyOf(0) : keyOf(5);
+        chart->xAxis->setRange(lower, lower + span.seconds);
+        chart->refresh(QCustomPlot::rpImmediateRefresh);
+        EXPECT_EQ(dateFormat(chart), QString::fromUtf8(span.format));
+        const QVector<QString> labels = chart->xAxis->tickVectorLabels();
+        EXPECT_FALSE(labels.isEmpty());
+        EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size())
+            << labels.join(' ').toStdString();
+    }
+}
+
+TEST_F(ReviewWindowTest, MarksAtTheEndsAreDrawnWhole) {
+    std::vector<RecordedTick> ticks = everyStatus();
+    ticks.front().status = TickStatus::ReceiveError;
+    ticks.front().levels = {};
+    ticks.back().status = TickStatus::ChecksumError;
+    ticks.back().levels = {};
+    const auto window = show(write(QStringLiteral("failed-ends.csv"), ticks));
+    ASSERT_TRUE(window);
+    ReviewChart* chart = window->chart(0);
+    const double half = chart->failedMarks()->scatterStyle().size() / 2;
+    const QRect plot = chart->axisRect()->rect();
+    EXPECT_GE(chart->xAxis->coordToPixel(keyOf(0)) - half, plot.left());
+    EXPECT_LE(chart->xAxis->coordToPixel(keyOf(7)) + half, plot.right());
+}
+
+TEST_F(ReviewWindowTest, AnOutageCostsAtMostOneMarkPerPixelColumn) {
+    std::vector<RecordedTick> ticks(20000);
+    for (int i = 0; i < static_cast<int>(ticks.size()); ++i) {
+        ticks[i].timeMs = kStartMs + kTickMs * i;
+        ticks[i].sample = i;
+        ticks[i].status = i % 2 ? TickStatus::ReceiveError : TickStatus::OverLimit;
+        ticks[i].overLimitMask = 0b1111;
+        ticks[i].levels = {5000, 5000, 5000, 5000};
+    }
+    const auto window = show(write(QStringLiteral("outage.csv"), ticks));
+    ASSERT_TRUE(window);
+    ReviewChart* chart = window->chart(0);
+    const int columns = chart->axisRect()->width();
+    EXPECT_GT(chart->failedMarks()->data()->size(), columns / 2);
+    EXPECT_LE(chart->failedMarks()->data()->size(), columns);
+    EXPECT_LE(chart->overLimitMarks()->data()->size(), columns);
+}
+
+// Whether the picture has a visible pixel of the colour, antialiased edges aside.
+bool holdsColour(const QPixmap& picture, const QColor& colour) {
+    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 0 && std::abs(pixel.red() - colour.red()) < 8 &&
+                std::abs(pixel.green() - colour.green()) < 8 && std::abs(pixel.blue() - colour.blue()) < 8) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(ReviewWindowTest, TheLegendNamesWhatTheChartsDrawAsTheyDrawIt) {
+    const auto window = show(write(QStringLiteral("every-status.csv"), everyStatus()));
+    ASSERT_TRUE(window);
+    const ReviewChart* chart = window->chart(0);
+    const struct {
+        QString text;
+        QColor colour;
+    } entries[] = {
+        {QStringLiteral("уровень"), chart->measuredGraph()->pen().color()},
+        {QStringLiteral("калибровка"), chart->calibrationGraph()->pen().color()},
+        {tickStatusWord(TickStatus::ReceiveError) + QStringLiteral(" / ") +
+             tickStatusWord(TickStatus::ChecksumError),
+         chart->failedMarks()->scatterStyle().pen().color()},
+        {tickStatusWord(TickStatus::OverLimit), chart->overLimitMarks()->scatterStyle().pen().color()},
+        {QStringLiteral("пропуск в записи"), chart->measuredGraph()->pen().color()},
+    };
+    const ReviewLegend* legend = window->legend();
+    ASSERT_TRUE(legend->isVisible());
+    ASSERT_EQ(legend->entries().size(), static_cast<int>(std::size(entries)));
+    for (int i = 0; i < legend->entries().size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(legend->entries()[i], entries[i].text);
+        EXPECT_TRUE(holdsColour(legend->sample(i), entries[i].colour));
+    }
 }
 
 TEST_F(ReviewWindowTest, TheMenuSavesThePictureOfTheChart) {

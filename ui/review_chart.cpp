@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tick_status_word.h"
+#include "time_ticker.h"
 
 using namespace zorvik;
 
@@ -14,21 +15,17 @@ const QColor kFailedColor(0x00, 0x40, 0xC0);
 const QColor kOverLimitColor(0xE0, 0x70, 0x00);
 constexpr double kMarkSize = 8;
 constexpr int kTimeTicks = 4;
-const QString kSameDayFormat = QStringLiteral("HH:mm:ss");
-const QString kDaysFormat = QStringLiteral("HH:mm:ss\ndd.MM.yyyy");
 const QString kReadoutTimeFormat = QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz");
-
-QDateTime localTime(double key) {
-    return QDateTime::fromMSecsSinceEpoch(std::llround(key * 1000), Qt::LocalTime);
-}
 
 }  // namespace
 
 ReviewChart::ReviewChart(const ReviewTicks& ticks, int line, QWidget* parent)
-    : TrendChart(parent), m_ticks(ticks), m_line(line), m_dateTicker(new QCPAxisTickerDateTime) {
-    m_dateTicker->setDateTimeSpec(Qt::LocalTime);
-    m_dateTicker->setTickCount(kTimeTicks);
-    setXTicker(m_dateTicker);
+    : TrendChart(parent), m_ticks(ticks), m_line(line) {
+    QSharedPointer<TimeTicker> ticker(new TimeTicker);
+    ticker->setDateTimeSpec(Qt::LocalTime);
+    ticker->setTickCount(kTimeTicks);
+    setXTicker(ticker);
+    setEdgeMargin(kMarkSize / 2 + 1);
     calibrationGraph()->setLineStyle(QCPGraph::lsStepLeft);
     calibrationGraph()->setScatterStyle(QCPScatterStyle::ssNone);
 
@@ -41,8 +38,6 @@ ReviewChart::ReviewChart(const ReviewTicks& ticks, int line, QWidget* parent)
         QCPScatterStyle(QCPScatterStyle::ssTriangle, kOverLimitColor, kMarkSize));
 
     setMouseTracking(true);
-    // After the base class has settled the ranges.
-    connect(this, &QCustomPlot::beforeReplot, this, &ReviewChart::fitDateFormat);
 }
 
 QString ReviewChart::readoutAt(double key) const {
@@ -159,11 +154,4 @@ void ReviewChart::mouseMoveEvent(QMouseEvent* event) {
     if (axisRect()->rect().contains(event->pos())) {
         emit readoutChanged(readoutAt(xAxis->pixelToCoord(event->pos().x())));
     }
-}
-
-// Dates only where the view spans more than one day.
-void ReviewChart::fitDateFormat() {
-    const QCPRange range = xAxis->range();
-    const bool oneDay = localTime(range.lower).date() == localTime(range.upper).date();
-    m_dateTicker->setDateTimeFormat(oneDay ? kSameDayFormat : kDaysFormat);
 }

@@ -5,8 +5,8 @@
 
 // One line of a recorded test against clock time. The measured line is broken wherever the line holds no
 // measurement, and those ticks are drawn as hollow marks of their own: circles where the tick failed
-// (receive or checksum error), triangles where the line was over the limit. The calibration value is a
-// step line through its changes.
+// (receive or checksum error), triangles where the line was over the limit. It is broken as well where
+// ticks are missing from the file. The calibration value is a step line through its changes.
 class ReviewChart : public TrendChart {
     Q_OBJECT
 public:
@@ -24,19 +24,18 @@ signals:
 protected:
     double keyAt(double index) const override { return m_ticks.keyAt(index); }
     double indexAt(double key) const override { return m_ticks.indexAt(key); }
+    bool brokenBetween(double from, double to) const override { return m_ticks.gapBetween(from, to); }
     void widenExtent(double first, double last, double& lower, double& upper) const override;
     void drawExtras(double first, double last, int columns) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    void fitDateFormat();
     void ticksInView(double first, double last, int& from, int& to) const;
     void drawCalibration(int first, int last);
     void drawMarks(int first, int last, int columns);
 
     const ReviewTicks& m_ticks;
     const int m_line;
-    QSharedPointer<QCPAxisTickerDateTime> m_dateTicker;
     QCPGraph* m_failedMarks = nullptr;
     QCPGraph* m_overLimitMarks = nullptr;
 };

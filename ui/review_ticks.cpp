@@ -63,6 +63,7 @@ void ReviewTicks::add(const RecordedTick& tick) {
         }
     }
     addStep(m_utcOffsets, index, tick.utcOffsetMinutes);
+    m_gaps.add({tick.sample, tick.timeMs});
 }
 
 void ReviewTicks::reserve(int ticks) {
@@ -70,7 +71,8 @@ void ReviewTicks::reserve(int ticks) {
     m_flags.reserve(static_cast<std::size_t>(std::max(ticks, 0)));
 }
 
-void ReviewTicks::squeeze() {
+void ReviewTicks::finish() {
+    m_gaps.finish();
     m_bases.shrink_to_fit();
     m_offsets.shrink_to_fit();
     m_flags.shrink_to_fit();
@@ -120,6 +122,14 @@ std::optional<int> ReviewTicks::overLimitWord(int i, int line) const {
     return at->word;
 }
 
+// The first gap after `from`, and whether the stretch up to `to` reaches the tick after it.
+bool ReviewTicks::gapBetween(double from, double to) const {
+    const std::vector<int>& after = m_gaps.after();
+    const auto gap = std::upper_bound(after.begin(), after.end(), from,
+                                      [](double index, int tick) { return index < tick; });
+    return gap != after.end() && *gap - 1 < to;
+}
+
 double ReviewTicks::keyAt(double index) const {
     if (count() == 0 || std::isnan(index)) {
         return 0;
@@ -165,5 +175,5 @@ std::size_t ReviewTicks::memoryBytes() const {
         bytes += steps.capacity() * sizeof(Step);
     }
     return bytes + m_utcOffsets.capacity() * sizeof(Step) + m_shifts.capacity() * sizeof(Shift) +
-           m_overLimitWords.capacity() * sizeof(OverLimitWord);
+           m_overLimitWords.capacity() * sizeof(OverLimitWord) + m_gaps.after().capacity() * sizeof(int);
 }

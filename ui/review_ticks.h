@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "recording_format.h"
+#include "tick_gaps.h"
 
 // What the review window keeps of each recorded tick besides its levels: when it was taken and how it
 // ended, in 5 bytes, and what changes rarely only where it changed: each line's calibration value, the UTC
@@ -29,8 +30,9 @@ public:
     void add(const zorvik::RecordedTick& tick);
     // Room for `ticks` in all, so that the ticks are not copied as they come.
     void reserve(int ticks);
-    // Gives back what the containers hold beyond the ticks.
-    void squeeze();
+    // Every tick is in: judges the gaps among the first ticks and gives back what the containers hold
+    // beyond the ticks.
+    void finish();
 
     int count() const { return static_cast<int>(m_offsets.size()); }
     // The tick's time as recorded, and the UTC offset it was recorded with.
@@ -50,6 +52,9 @@ public:
     std::size_t calibrationStep(int i, int line) const;
     // The word the unit sent for the line at tick i, where it was over the limit.
     std::optional<int> overLimitWord(int i, int line) const;
+
+    // Whether ticks are missing from the file between the ticks at `from` and `to` (fractions allowed).
+    bool gapBetween(double from, double to) const;
 
     // The X key of a point number (seconds since the epoch on the time axis, fractions between ticks
     // interpolated) and back: before the first tick -1, after the last count().
@@ -72,6 +77,7 @@ private:
     std::array<std::vector<Step>, zorvik::kLineCount> m_steps;
     std::vector<Step> m_utcOffsets;
     std::vector<Shift> m_shifts;
+    TickGaps m_gaps;
     // The last tick's recorded time, and how far it sits on the axis after the tick before it.
     std::int64_t m_lastTimeMs = 0;
     std::int64_t m_lastIntervalMs = 0;

@@ -12,6 +12,8 @@
 #include <limits>
 
 #include "review_chart.h"
+#include "review_legend.h"
+#include "shared_time_axis.h"
 #include "trend_export.h"
 #include "whole_file.h"
 
@@ -90,15 +92,18 @@ ReviewWindow::ReviewWindow(const QString& path, FileChooser chooseFile)
     resize(kWindowSize);
 
     auto* charts = new QGridLayout;
+    auto* axis = new SharedTimeAxis(this);
     for (int line = 0; line < kLineCount; ++line) {
         auto* chart = new ReviewChart(m_ticks, line, this);
         chart->setTitle(QStringLiteral("Линия%1").arg(line + 1));
         charts->addWidget(chart, line / kChartColumns, line % kChartColumns);
+        axis->add(chart);
         connect(chart, &ReviewChart::readoutChanged, this,
                 [this](const QString& text) { m_readout->setText(text); });
         connect(chart, &TrendChart::savePngRequested, this, [this, chart] { savePng(chart); });
         m_charts[static_cast<std::size_t>(line)] = chart;
     }
+    m_legend = new ReviewLegend(*m_charts.front(), this);
     m_readout =
         new QLabel(QStringLiteral("Наведите указатель на график: время, уровень и состояние точки."), this);
     m_issues = new QLabel(this);
@@ -108,6 +113,7 @@ ReviewWindow::ReviewWindow(const QString& path, FileChooser chooseFile)
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(charts, 1);
+    layout->addWidget(m_legend);
     layout->addWidget(m_readout);
     layout->addWidget(m_issues);
 }
@@ -138,7 +144,7 @@ ReviewWindow::Opened ReviewWindow::open(const QString& path, FileChooser chooseF
         opened.window.reset();
         return opened;
     }
-    window.m_ticks.squeeze();
+    window.m_ticks.finish();
     // The charts follow from the start: their first draw shows the whole recording.
     for (ReviewChart* chart : window.m_charts) {
         chart->measuredSeries().squeeze();

@@ -10,6 +10,7 @@
 
 class QLabel;
 class ReviewChart;
+class ReviewLegend;
 
 // One recorded test, opened from its file and shown as the live window shows a test: a chart per line,
 // here against clock time. It never touches a port.
@@ -29,6 +30,8 @@ public:
     const ReviewTicks& ticks() const { return m_ticks; }
     // What the file's bad rows cost, and where the clock went back, under the charts; hidden when neither.
     QLabel* issuesLabel() const { return m_issues; }
+    // What the charts draw, named.
+    ReviewLegend* legend() const { return m_legend; }
     // The point under the pointer.
     QLabel* readoutLabel() const { return m_readout; }
 
@@ -46,6 +49,7 @@ private:
     FileChooser m_chooseFile;
     ReviewTicks m_ticks;
     std::array<ReviewChart*, zorvik::kLineCount> m_charts{};
+    ReviewLegend* m_legend = nullptr;
     QLabel* m_readout = nullptr;
     QLabel* m_issues = nullptr;
 };

@@ -69,7 +69,7 @@ private:
     int m_maxTicks = 6;
 };
 
-TrendChart::TrendChart(QWidget* parent) : QCustomPlot(parent) {
+TrendChart::TrendChart(QWidget* parent) : QCustomPlot(parent), m_edgeMargin(kMarkerSize / 2 + 1) {
     m_measuredGraph = addGraph();
     m_measuredGraph->setPen(QPen(kMeasuredColor));
     m_measuredGraph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, kMeasuredColor, kMarkerSize));
@@ -200,13 +200,13 @@ void TrendChart::applyRanges() {
 }
 
 // Like QCPAxis::rescale: a single value keeps the current span, centred on it. The range is widened by
-// half a marker so that points on the edges are drawn whole.
+// the edge margin so that points on the edges are drawn whole.
 void TrendChart::setRangeAround(QCPAxis* axis, double lower, double upper) {
     if (QCPRange::validRange(lower, upper)) {
         const double pixels =
             axis->orientation() == Qt::Horizontal ? axisRect()->width() : axisRect()->height();
-        const double margin = kMarkerSize / 2 + 1;
-        const double pad = pixels > 2 * margin ? (upper - lower) * margin / (pixels - 2 * margin) : 0;
+        const double pad =
+            pixels > 2 * m_edgeMargin ? (upper - lower) * m_edgeMargin / (pixels - 2 * m_edgeMargin) : 0;
         axis->setRange(lower - pad, upper + pad);
         return;
     }
@@ -230,8 +230,15 @@ void TrendChart::drawSeries(const TrendSeries& series, QCPGraph* graph, int colu
     series.pointsToDraw(indexAt(xAxis->range().lower), indexAt(xAxis->range().upper), columns, m_drawBuffer);
     QVector<QCPGraphData> data;
     data.reserve(static_cast<qsizetype>(m_drawBuffer.size()));
+    const TrendSeries::Point* before = nullptr;
     for (const TrendSeries::Point& point : m_drawBuffer) {
-        data.append(QCPGraphData(keyAt(point.x), point.y));
+        const double key = keyAt(point.x);
+        if (before != nullptr && brokenBetween(before->x, point.x)) {
+            const double breakKey = (data.back().key + key) / 2;
+            data.append(QCPGraphData(breakKey, std::numeric_limits<double>::quiet_NaN()));
+        }
+        data.append(QCPGraphData(key, point.y));
+        before = &point;
     }
     graph->data()->set(data, true);
 }

@@ -47,12 +47,17 @@ protected:
     // the point numbers themselves.
     virtual double keyAt(double index) const { return index; }
     virtual double indexAt(double key) const { return key; }
+    // Whether the line is broken between the points at `from` and `to`, besides where a point holds no value.
+    virtual bool brokenBetween(double, double) const { return false; }
     // Widens the Y bounds by what a subclass draws over the points first..last besides the two series.
     virtual void widenExtent(double first, double last, double& lower, double& upper) const;
     // Draws what a subclass adds, after the series, for the points first..last in `columns` pixels.
     virtual void drawExtras(double first, double last, int columns);
     // Replaces the sample number labels of the X axis.
     void setXTicker(QSharedPointer<QCPAxisTicker> ticker);
+    // Pixels kept free inside the plot's edges around the whole view, so that marks on the ends are drawn
+    // whole.
+    void setEdgeMargin(double pixels) { m_edgeMargin = pixels; }
 
 private:
     class SampleLabelTicker;
@@ -73,6 +78,7 @@ private:
     // Owned by the X axis; none once replaced.
     SampleLabelTicker* m_ticker = nullptr;
 
+    double m_edgeMargin;
     bool m_following = true;
     bool m_refreshQueued = false;
     bool m_adjustingRanges = false;
