@@ -410,11 +410,15 @@ TEST_F(FormSettingsTest, CalibrationRunsTheBarThroughEveryStep) {
 // The cable pulled during the calibration: the window stops waiting for a unit that is gone.
 TEST_F(FormSettingsTest, ACalibrationWhosePortGoesStopsWaiting) {
     int steps = 0;
+    // The unit's other pauses are waited for real: a loaded machine must not cost the greeting.
     startForm(std::nullopt, [&](std::chrono::milliseconds duration) {
-        if (duration == kCalibrationStep && ++steps == 3) {
+        if (duration != kCalibrationStep) {
+            threadSleep(duration);
+        } else if (++steps == 3) {
             unit.unplug();
         }
     });
+    ASSERT_EQ(form->unit().port(), unit.portName()) << "the unit was not found";
 
     click("Button8");
 
