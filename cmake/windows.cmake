@@ -6,6 +6,9 @@
 add_compile_options(-fstack-protector-strong)
 add_link_options(-static -fstack-protector-strong)
 
+# The programs stand at the top of the zip, beside their README.
+set(CMAKE_INSTALL_BINDIR .)
+
 # QCustomPlot is a static library beside Qt, with no CMake package of its own: the one here names it.
 set(QCustomPlotQt6_DIR ${CMAKE_CURRENT_LIST_DIR}/windows CACHE PATH "QCustomPlot for the Windows build")
 

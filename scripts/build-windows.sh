@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows programs here, cross-compiled: zorvik-configurator.exe and zorvik-cli.exe (static,
-# needing no DLL beside them) and the unit tests that run under Wine.
+# needing no DLL beside them), the unit tests that run under Wine, and the zip
+# zorvik-configurator-VERSION-windows-x64.zip in the build folder.
 #
 #   scripts/build-windows.sh [BUILD_DIR]      (build-windows by default)
 #
@@ -43,3 +44,4 @@ fi
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$prefix/win64/lib/cmake/Qt6/qt.toolchain.cmake" "${launcher[@]}"
 cmake --build "$build_dir" -j "$(nproc)"
+(cd "$build_dir" && cpack -G ZIP)

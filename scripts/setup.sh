@@ -10,7 +10,7 @@ packages=(
     qt6-charts-dev libqt6opengl6-dev
     clang-14 libclang-rt-14-dev
     xvfb xdotool x11-utils libx11-dev fonts-dejavu-core fontconfig fonts-wine
-    imagemagick desktop-file-utils groff-base
+    imagemagick desktop-file-utils groff-base lintian
 )
 if [ "${1:-}" = "--windows" ]; then
     packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix googletest wine wine64 unzip)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build and its checks under Wine: builds it (scripts/build-windows.sh), runs its unit tests
-# with wine, then the smoke check of both programs against the simulated unit
-# (tests/windows/wine_smoke_test.sh), all in a throw-away Wine prefix on a virtual X display.
+# with wine, checks the zip (tests/windows/zip_test.sh), then runs the programs from the zip against the
+# simulated unit (tests/windows/wine_smoke_test.sh), all in a throw-away Wine prefix on a virtual X
+# display.
 #
 #   scripts/test-windows.sh LINUX_BUILD_DIR [WINDOWS_BUILD_DIR]
 #
@@ -49,5 +50,9 @@ wineserver -p >"$work/wineserver.log" 2>&1
 wine cmd /c exit >/dev/null 2>&1
 
 ctest --test-dir "$windows_build" --output-on-failure --timeout 300
-bash tests/windows/wine_smoke_test.sh "$windows_build/app/zorvik-configurator.exe" \
-    "$windows_build/app/cli/zorvik-cli.exe" "$linux_build/sim/zorvik-unit-sim" "$windows_build"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$windows_build/CMakeCache.txt")
+zip="$windows_build/zorvik-configurator-$version-windows-x64.zip"
+bash tests/windows/zip_test.sh "$zip" "$work"
+unpacked="$work/$(basename "$zip" .zip)"
+bash tests/windows/wine_smoke_test.sh "$unpacked/zorvik-configurator.exe" "$unpacked/zorvik-cli.exe" \
+    "$linux_build/sim/zorvik-unit-sim" "$windows_build"
