@@ -33,34 +33,9 @@ readonly new_interval=9
 readonly window_wait_s=90 exit_wait_s=30 unit_wait_s=30
 readonly min_colours=64
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "wine_smoke_test: FAILED: $*" >&2
-    exit 1
-}
-
-# wait_for SECONDS COMMAND...: true once COMMAND succeeds, false if it never did.
-wait_for() {
-    local tries=$(($1 * 10))
-    shift
-    for ((i = 0; i < tries; i++)); do
-        if "$@"; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
-}
+test_name=wine_smoke_test
+# shellcheck source-path=SCRIPTDIR source=../support/script_helpers.sh
+source "$(dirname "$0")/../support/script_helpers.sh"
 
 "$sim" --log >"$work/sim.out" 2>"$work/sim.log" &
 pids+=($!)
