@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "configurator_application.h"
+#include "demo_unit.h"
 #include "form_font.h"
 #include "review_window.h"
 #include "unit1.h"
-#include "unit_simulator.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ StartOptions parseOptions(const ConfiguratorApplication& app) {
                                   QStringLiteral("Scan only this serial port (repeatable, tried in order)."),
                                   QStringLiteral("NAME"));
     const QCommandLineOption demo(QStringLiteral("demo"),
-                                  QStringLiteral("Start a simulated unit on a pseudo-terminal and use it."));
+                                  QStringLiteral("Start a simulated unit and use only it."));
     const QCommandLineOption recordings(
         QStringLiteral("recordings"),
         QStringLiteral("Record each continuous test in DIR instead of the user's data folder."),
@@ -67,14 +67,9 @@ int run(ConfiguratorApplication& app) {
         registerFormFont();
         return showRecording(options.view) ? app.exec() : 1;
     }
-    std::unique_ptr<zorvik::sim::UnitSimulator> demoUnit;
+    std::shared_ptr<void> demoUnit;
     if (options.demo) {
-        demoUnit = std::make_unique<zorvik::sim::UnitSimulator>();
-        if (!demoUnit->start()) {
-            throw std::runtime_error("cannot start the simulated unit: " +
-                                     demoUnit->errorString().toStdString());
-        }
-        options.form.ports = [unit = demoUnit.get()] { return QStringList{unit->portName()}; };
+        demoUnit = startDemoUnit(options.form);
     }
     registerFormFont();
     TForm1 form(options.form);

@@ -13,11 +13,12 @@ struct SystemPort {
     bool usbAdapter = false;
 };
 
-// The ports a scan tries when none are given: on Windows COM1 to COM49 in order; elsewhere the serial
-// ports the system lists, with those it misses in /dev (see unlistedDevicePorts).
+// The ports a scan tries when none are given: on Windows COM1 to COM49 in order
+// (port_candidates_windows.cpp); on Linux the serial ports the system lists, with those it misses in /dev
+// (see unlistedDevicePorts), in the order of orderCandidatePorts.
 QStringList systemCandidatePorts();
 
-// Serial ports in deviceFolder that the system's list misses: virtual ports (socat, tty0tty and the
+// Linux: serial ports in deviceFolder that the system's list misses: virtual ports (socat, tty0tty and the
 // like) are tty* links to a pseudo-terminal, and in a container an adapter can lack the udev record
 // the list is made from. Ports that are the same device as a listed one are left out.
 QList<SystemPort> unlistedDevicePorts(const QString& deviceFolder, const QList<SystemPort>& listed);

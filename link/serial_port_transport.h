@@ -4,11 +4,11 @@
 
 #include "port_transport.h"
 
-class QSerialPort;
-
 namespace zorvik {
 
-// A real serial port (a USB adapter, or a pseudo-terminal) through QSerialPort.
+// A real serial port: a USB adapter or a pseudo-terminal through QSerialPort on Linux
+// (serial_port_transport_posix.cpp), a COM port through the Win32 comm calls on Windows
+// (serial_port_transport_windows.cpp).
 class SerialPortTransport : public PortTransport {
 public:
     SerialPortTransport();
@@ -21,7 +21,8 @@ public:
     QString errorString() const override;
 
 private:
-    std::unique_ptr<QSerialPort> m_port;
+    struct Port;
+    std::unique_ptr<Port> m_port;
 };
 
 }  // namespace zorvik

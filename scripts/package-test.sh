@@ -35,7 +35,8 @@ if [ -z "$build_dir" ]; then
     build_dir=build-package
     cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVIK_BUILD_TESTS=OFF
 fi
-cmake --build "$build_dir" -j "$(nproc)" --target zorvik-configurator zorvik-cli zorvik-unit-sim manual_pages
+cmake --build "$build_dir" -j "$(nproc)" --target zorvik-configurator zorvik-cli zorvik-unit-sim manual_pages \
+    package_changelog
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
 rm -f "$build_dir"/zorvik-configurator_*.deb
@@ -73,6 +74,8 @@ expected=(
     ./usr/share/applications/zorvik-configurator.desktop
     ./usr/share/man/man1/zorvik-configurator.1.gz ./usr/share/man/man1/zorvik-cli.1.gz
     ./usr/share/man/man1/zorvik-unit-sim.1.gz
+    ./usr/share/doc/zorvik-configurator/copyright ./usr/share/doc/zorvik-configurator/changelog.gz
+    ./usr/share/doc/zorvik-configurator/THIRD-PARTY-NOTICES.txt
 )
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/zorvik-configurator.png")
@@ -82,6 +85,15 @@ for path in "${expected[@]}"; do
 done
 
 quietly() { "$@" >/dev/null; }
+
+# lintian_errors: lintian finds no error in the package (warnings are shown, not counted).
+lintian_errors() {
+    local found
+    found=$(lintian --tag-display-limit 0 "$deb" 2>/dev/null) || true
+    [ -z "$found" ] || echo "$found" >&2
+    ! grep -q '^E: ' <<<"$found"
+}
+check "lintian finds no error" lintian_errors
 
 # finds_libraries PROGRAM: ldd resolves every library PROGRAM needs.
 finds_libraries() {

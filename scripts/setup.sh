@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need, where they are missing.
+# Installs the Debian packages the build, the tests and the benchmarks need, where they are missing;
+# with --windows also those of the Windows build and its checks under Wine (scripts/build-windows.sh).
 set -euo pipefail
 
 packages=(
@@ -9,8 +10,11 @@ packages=(
     qt6-charts-dev libqt6opengl6-dev
     clang-14 libclang-rt-14-dev
     xvfb xdotool x11-utils libx11-dev fonts-dejavu-core fontconfig fonts-wine
-    imagemagick desktop-file-utils groff-base
+    imagemagick desktop-file-utils groff-base lintian
 )
+if [ "${1:-}" = "--windows" ]; then
+    packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix googletest wine wine64 unzip)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in a plain build (then builds and checks
-# its Debian package), once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# its Debian package, and, where the toolchain for it is beside the clone, the Windows build and its
+# checks under Wine), once under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +18,10 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 # The Debian package of that build: contents, and its programs unpacked (not installed) and run.
 ./scripts/package-test.sh build
+# The Windows programs, cross-built and checked under Wine against the plain build's simulated unit.
+if ./scripts/windows-toolchain.sh >/dev/null; then
+    ./scripts/test-windows.sh build
+fi
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVIK_SANITIZE=ON "${launcher[@]}"
 cmake --build build-asan -j "$jobs"

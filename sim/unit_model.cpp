@@ -5,6 +5,8 @@
 #include "frame_bytes.h"
 #include "sim_logging.h"
 
+Q_LOGGING_CATEGORY(lcSim, "zorvik.sim", QtInfoMsg)
+
 namespace zorvik::sim {
 namespace {
 

@@ -16,8 +16,6 @@
 #include "sim_logging.h"
 #include "unit_model.h"
 
-Q_LOGGING_CATEGORY(lcSim, "zorvik.sim", QtInfoMsg)
-
 namespace zorvik::sim {
 namespace {
 

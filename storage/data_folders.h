@@ -2,10 +2,11 @@
 
 #include <QString>
 
-// Where the program keeps what it writes by itself, shared by the window and zorvik-cli: the user's data
-// folder for the configurator ($XDG_DATA_HOME/zorvik-configurator, ~/.local/share/... by default).
+// Where the program keeps what it writes by itself, shared by the window and zorvik-cli.
 namespace zorvik {
 
+// The user's data folder for the configurator: $XDG_DATA_HOME/zorvik-configurator (~/.local/share/...
+// by default) on Linux, %APPDATA%\zorvik-configurator on Windows.
 QString dataFolder();
 // A recording per continuous test.
 QString defaultRecordingsFolder();

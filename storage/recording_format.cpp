@@ -122,7 +122,7 @@ std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
 }
 
 int localOffsetSeconds(std::int64_t timeMs) {
-    return QDateTime::fromMSecsSinceEpoch(timeMs, Qt::LocalTime).offsetFromUtc();
+    return QDateTime::fromMSecsSinceEpoch(timeMs).offsetFromUtc();
 }
 
 // The local clock's offset, looked up once per quarter hour: asking the C library costs a system call

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "open_file_name.h"
+#include "sync_to_disk.h"
 
 namespace zorvik {
 namespace {
@@ -86,9 +87,9 @@ FileError TestRecorder::writeRow(const std::string& row) {
         }
         done += static_cast<std::size_t>(written);
     }
-    // Written, the row is in the kernel's cache; it is on the disk once fsync() returns.
-    if (::fsync(m_file.handle()) != 0) {
-        return {FileError::Kind::Write, m_file.fileName(), errno};
+    // Written, the row is in the system's cache; it is on the disk once it is synced.
+    if (const int error = syncToDisk(m_file)) {
+        return {FileError::Kind::Write, m_file.fileName(), error};
     }
     return {};
 }

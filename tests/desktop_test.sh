@@ -27,36 +27,11 @@ readonly window_wait_s=60 exit_wait_s=20 log_wait_s=10
 # A drawn window has hundreds of colours (text is antialiased); an undrawn one has one or two.
 readonly min_colours=64
 
-work=$(mktemp -d)
+test_name=desktop_test
+# shellcheck source-path=SCRIPTDIR source=support/script_helpers.sh
+source "$(dirname "$0")/support/script_helpers.sh"
 # What the program records or backs up stays with this run.
 export XDG_DATA_HOME="$work/data"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "desktop_test: FAILED: $*" >&2
-    exit 1
-}
-
-# wait_for SECONDS COMMAND...: true once COMMAND succeeds, false if it never did.
-wait_for() {
-    local tries=$(($1 * 10))
-    shift
-    for ((i = 0; i < tries; i++)); do
-        if "$@"; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
-}
 
 # Xvfb picks a free display and writes its number to descriptor 3 once it takes clients. Without
 # -noreset it resets whenever its last client leaves, and a program starting at that moment finds no

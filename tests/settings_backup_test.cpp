@@ -63,7 +63,7 @@ SettingsReply heldBeyondTheFields() {
 class SettingsBackupTest : public ::testing::Test {
 protected:
     BackupResult save(qint64 timeMs, const QString& port = QStringLiteral("/dev/ttyUSB0")) {
-        return saveSettingsBackup(m_dir.path(), QDateTime::fromMSecsSinceEpoch(timeMs, Qt::UTC), port,
+        return saveSettingsBackup(m_dir.path(), QDateTime::fromMSecsSinceEpoch(timeMs).toUTC(), port,
                                   heldBeyondTheFields(), UnitSettings{});
     }
 
@@ -133,9 +133,8 @@ TEST_F(SettingsBackupTest, AFolderThatCannotBeMadeIsTheError) {
     QFile blocker(m_dir.filePath("not-a-folder"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     const QString folder = blocker.fileName() + "/backups";
-    const BackupResult backup =
-        saveSettingsBackup(folder, QDateTime::fromMSecsSinceEpoch(kInstantMs, Qt::UTC), "/dev/ttyUSB0",
-                           heldBeyondTheFields(), UnitSettings{});
+    const BackupResult backup = saveSettingsBackup(folder, QDateTime::fromMSecsSinceEpoch(kInstantMs).toUTC(),
+                                                   "/dev/ttyUSB0", heldBeyondTheFields(), UnitSettings{});
     EXPECT_EQ(backup.error.kind, FileError::Kind::CreateFolder);
     EXPECT_EQ(backup.error.path, folder);
     EXPECT_TRUE(backup.path.isEmpty());

@@ -12,7 +12,9 @@ namespace {
 QString systemReason(int errorNumber) {
     switch (errorNumber) {
         case ENOSPC:
+#ifdef EDQUOT  // Windows has no disk quotas of this kind
         case EDQUOT:
+#endif
             return QStringLiteral("нет места на диске");
         case EACCES:
         case EPERM:

@@ -1,6 +1,7 @@
 #include "review_chart.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <algorithm>
 #include <cmath>
 
@@ -142,7 +143,7 @@ void ReviewChart::drawMarks(int first, int last, int columns) {
 QString recordedTimeText(const ReviewTicks& ticks, int i) {
     const int offsetMinutes = ticks.utcOffsetMinutes(i);
     const QDateTime time =
-        QDateTime::fromMSecsSinceEpoch(ticks.timeMs(i), Qt::OffsetFromUTC, offsetMinutes * 60);
+        QDateTime::fromMSecsSinceEpoch(ticks.timeMs(i), QTimeZone::utc()).toOffsetFromUtc(offsetMinutes * 60);
     return QStringLiteral("%1 %2%3:%4")
         .arg(time.toString(kReadoutTimeFormat), offsetMinutes < 0 ? QStringLiteral("-") : QStringLiteral("+"))
         .arg(std::abs(offsetMinutes) / 60, 2, 10, QLatin1Char('0'))

@@ -12,7 +12,7 @@ const QString kMillisecondsFormat = QStringLiteral("HH:mm:ss.zzz");
 const QString kDateLine = QStringLiteral("\ndd.MM.yyyy");
 
 QDate localDate(double key) {
-    return QDateTime::fromMSecsSinceEpoch(std::llround(key * 1000), Qt::LocalTime).date();
+    return QDateTime::fromMSecsSinceEpoch(std::llround(key * 1000)).date();
 }
 
 }  // namespace

@@ -1,27 +1,20 @@
 #include "console.h"
 
-#include <unistd.h>
-
 #include <QMessageLogContext>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
+
+#include "terminal.h"
 
 namespace {
 
 bool g_outputFailed = false;
-// Known before any signal can arrive; isatty() is no call for a signal handler.
+// Known before any signal can arrive; asking the system is no call for a signal handler.
 bool g_stdoutIsTerminal = false;
 
 void printQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     printError(qFormatLogMessage(type, context, message));
-}
-
-bool writeFlushed(std::FILE* stream, const QByteArray& bytes) {
-    errno = 0;
-    const auto size = static_cast<std::size_t>(bytes.size());
-    return std::fwrite(bytes.constData(), 1, size, stream) == size && std::fflush(stream) == 0;
 }
 
 void reportFailedOutput() {
@@ -36,7 +29,7 @@ bool writeOutput(const QString& text) {
     if (g_outputFailed) {
         return false;
     }
-    if (!writeFlushed(stdout, text.toUtf8())) {
+    if (!writeText(stdout, text)) {
         reportFailedOutput();
         return false;
     }
@@ -46,8 +39,8 @@ bool writeOutput(const QString& text) {
 }  // namespace
 
 void setUpConsole() {
-    std::signal(SIGPIPE, SIG_IGN);
-    g_stdoutIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+    prepareStreams();
+    g_stdoutIsTerminal = isTerminal(stdout);
     qInstallMessageHandler(printQtMessage);
 }
 
@@ -72,7 +65,7 @@ bool finishOutput() {
 }
 
 void printError(const QString& line) {
-    writeFlushed(stderr, (QStringLiteral("zorvik-cli: ") + line + QLatin1Char('\n')).toUtf8());
+    writeText(stderr, QStringLiteral("zorvik-cli: ") + line + QLatin1Char('\n'));
 }
 
 bool stdoutIsTerminal() {
@@ -81,7 +74,6 @@ bool stdoutIsTerminal() {
 
 void startNewTerminalLine() {
     if (g_stdoutIsTerminal) {
-        const char newline = '\n';
-        [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, &newline, 1);
+        writeNewlineToStdout();
     }
 }

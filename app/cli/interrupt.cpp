@@ -1,10 +1,11 @@
 #include "interrupt.h"
 
 #include "console.h"
+#include "interrupt_handler.h"
 
 #include <QThread>
 #include <algorithm>
-#include <csignal>
+#include <atomic>
 
 using namespace std::chrono_literals;
 
@@ -13,30 +14,27 @@ namespace {
 // How late a stop request may be noticed while waiting.
 constexpr auto kInterruptCheck = 20ms;
 
-volatile std::sig_atomic_t g_interrupted = 0;
-volatile std::sig_atomic_t g_startNewLine = 0;
+// Atomic: on Windows the request comes in a thread of its own. Lock-free, so a signal handler may touch it.
+std::atomic<bool> g_interrupted{false};
+std::atomic<bool> g_startNewLine{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-void onSignal(int) {
-    if (g_interrupted == 0 && g_startNewLine != 0) {
+void onInterrupt() {
+    if (!g_interrupted && g_startNewLine) {
         startNewTerminalLine();
     }
-    g_interrupted = 1;
+    g_interrupted = true;
 }
 
 }  // namespace
 
 void catchInterrupts(OnInterrupt terminal) {
-    g_startNewLine = terminal == OnInterrupt::StartNewLine ? 1 : 0;
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    g_startNewLine = terminal == OnInterrupt::StartNewLine;
+    installInterruptHandler(onInterrupt);
 }
 
 bool interrupted() {
-    return g_interrupted != 0;
+    return g_interrupted;
 }
 
 bool sleepUnlessInterrupted(std::chrono::milliseconds duration) {

@@ -6,8 +6,8 @@
 // bar) keeps it; one that prints whole lines starts a new one at once, so the echoed ^C stands alone.
 enum class OnInterrupt { KeepLine, StartNewLine };
 
-// SIGINT and SIGTERM as a request to stop at the next safe point, so the unit is still released.
-// A second signal ends the program the usual way.
+// SIGINT and SIGTERM (Ctrl+C and Ctrl+Break on Windows) as a request to stop at the next safe point, so
+// the unit is still released. A second request ends the program the usual way.
 void catchInterrupts(OnInterrupt terminal = OnInterrupt::KeepLine);
 bool interrupted();
 // Sleeps in short slices; false when interrupted before `duration` was over.

@@ -10,7 +10,7 @@ namespace zorvik::recording_samples {
 
 // 2026-12-14T11:00:05Z.
 constexpr std::int64_t kStartMs = 1'797'246'005'000;
-inline const QDateTime kStart = QDateTime::fromMSecsSinceEpoch(kStartMs, Qt::UTC);
+inline const QDateTime kStart = QDateTime::fromMSecsSinceEpoch(kStartMs).toUTC();
 
 inline TestFacts facts() {
     UnitSettings settings;

@@ -1,16 +1,12 @@
 #include "serial_port_transport.h"
 
-#include <QSerialPort>
-#include <chrono>
-
-#include <optional>
-
-#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QSerialPort>
 #include <cerrno>
-#endif
+#include <chrono>
+#include <optional>
 
 #include "link_logging.h"
 
@@ -28,7 +24,6 @@ QString devicePath(const QString& name) {
 // What kind of thing stands under the name, so that a failed open can say why. Nothing when it looks
 // like a device worth trying.
 std::optional<OpenResult> unusableName(const QString& name) {
-#ifdef Q_OS_UNIX
     struct stat info {};
     if (::stat(devicePath(name).toLocal8Bit().constData(), &info) != 0) {
         return errno == ENOENT || errno == ENOTDIR ? OpenResult::Missing : OpenResult::Failed;
@@ -36,21 +31,14 @@ std::optional<OpenResult> unusableName(const QString& name) {
     if (!S_ISCHR(info.st_mode)) {
         return OpenResult::NotASerialPort;
     }
-#else
-    Q_UNUSED(name);
-#endif
     return std::nullopt;
 }
 
 // Qt reports a port held through its lock file the same way as one the user may not open.
 OpenResult refusal(const QString& name) {
-#ifdef Q_OS_UNIX
     if (::access(devicePath(name).toLocal8Bit().constData(), R_OK | W_OK) != 0 && errno == EACCES) {
         return OpenResult::PermissionDenied;
     }
-#else
-    Q_UNUSED(name);
-#endif
     return OpenResult::Busy;
 }
 
@@ -74,7 +62,9 @@ bool gone(const QSerialPort& port) {
 
 }  // namespace
 
-SerialPortTransport::SerialPortTransport() : m_port(std::make_unique<QSerialPort>()) {}
+struct SerialPortTransport::Port : QSerialPort {};
+
+SerialPortTransport::SerialPortTransport() : m_port(std::make_unique<Port>()) {}
 
 SerialPortTransport::~SerialPortTransport() = default;
 

@@ -1,0 +1,7 @@
+#pragma once
+
+// How the system asks the tool to stop: SIGINT and SIGTERM on Linux (interrupt_handler_posix.cpp), Ctrl+C
+// and Ctrl+Break in a Windows console (interrupt_handler_windows.cpp). `onInterrupt` runs for each
+// request and must be async-signal-safe; once one was taken (interrupted()), the next ends the program
+// the usual way.
+void installInterruptHandler(void (*onInterrupt)());

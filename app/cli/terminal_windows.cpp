@@ -1,0 +1,44 @@
+#include "terminal.h"
+
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+
+namespace {
+
+// The console behind `stream`, or nothing when it goes to a file or a pipe.
+HANDLE consoleOf(std::FILE* stream) {
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+}  // namespace
+
+// Windows has no SIGPIPE: a write to a closed pipe fails by itself.
+void prepareStreams() {}
+
+bool isTerminal(std::FILE* stream) {
+    return consoleOf(stream) != nullptr;
+}
+
+bool writeText(std::FILE* stream, const QString& text) {
+    errno = 0;
+    if (const HANDLE console = consoleOf(stream)) {
+        std::fflush(stream);
+        DWORD written = 0;
+        const auto length = static_cast<DWORD>(text.size());
+        return ::WriteConsoleW(console, text.utf16(), length, &written, nullptr) && written == length;
+    }
+    const QByteArray bytes = text.toUtf8();
+    const auto size = static_cast<std::size_t>(bytes.size());
+    return std::fwrite(bytes.constData(), 1, size, stream) == size && std::fflush(stream) == 0;
+}
+
+void writeNewlineToStdout() {
+    if (const HANDLE console = consoleOf(stdout)) {
+        DWORD written = 0;
+        ::WriteConsoleW(console, L"\n", 1, &written, nullptr);
+    }
+}

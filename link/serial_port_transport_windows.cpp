@@ -1,0 +1,165 @@
+#include "serial_port_transport.h"
+
+#include <windows.h>
+
+#include <QtGlobal>
+#include <chrono>
+#include <string>
+
+#include "link_logging.h"
+
+namespace zorvik {
+namespace {
+
+// A byte at 115200 baud takes under 0.1 ms; a write that has not left after this has failed.
+constexpr std::chrono::milliseconds kWriteTimeout{500};
+
+// COM10 and above open only under their device name; "COM7" and "\\.\COM7" are both taken.
+std::wstring devicePath(const QString& name) {
+    const QString prefix = QStringLiteral("\\\\.\\");
+    return (name.startsWith(prefix) ? name : prefix + name).toStdWString();
+}
+
+OpenResult openFailure(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return OpenResult::Missing;
+        // Windows gives a COM port to one program at a time and refuses the next one this way.
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+            return OpenResult::Busy;
+        default:
+            return OpenResult::Failed;
+    }
+}
+
+// 115200 baud, 8N1, no flow control of any kind, and line errors that do not stop the port.
+bool configure(HANDLE port) {
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!::GetCommState(port, &dcb)) {
+        return false;
+    }
+    dcb.BaudRate = CBR_115200;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.fBinary = TRUE;
+    dcb.fParity = FALSE;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fAbortOnError = FALSE;
+    COMMTIMEOUTS timeouts{};
+    timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(kWriteTimeout.count());
+    return ::SetCommState(port, &dcb) && ::SetCommTimeouts(port, &timeouts);
+}
+
+// How a read waits. With time left: for the first byte at most that long, then it returns with whatever
+// has come. Without: not at all.
+COMMTIMEOUTS readTimeouts(QDeadlineTimer deadline, const COMMTIMEOUTS& current) {
+    COMMTIMEOUTS timeouts = current;
+    const qint64 left = deadline.remainingTime();
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = left > 0 ? MAXDWORD : 0;
+    timeouts.ReadTotalTimeoutConstant = left > 0 ? static_cast<DWORD>(qMin<qint64>(left, MAXDWORD - 1)) : 0;
+    return timeouts;
+}
+
+}  // namespace
+
+// The Win32 port handle and the last reason a call on it failed. Reads block with COMMTIMEOUTS rather
+// than wait for comm events, which also keeps the port usable under Wine on a pseudo-terminal.
+struct SerialPortTransport::Port {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    DWORD error = ERROR_SUCCESS;
+    COMMTIMEOUTS timeouts{};
+
+    ~Port() { close(); }
+    void close() {
+        if (handle != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(handle);
+            handle = INVALID_HANDLE_VALUE;
+        }
+    }
+    bool failed() {
+        error = ::GetLastError();
+        return false;
+    }
+};
+
+SerialPortTransport::SerialPortTransport() : m_port(std::make_unique<Port>()) {}
+
+SerialPortTransport::~SerialPortTransport() = default;
+
+OpenResult SerialPortTransport::open(const QString& name) {
+    m_port->close();
+    m_port->handle = ::CreateFileW(devicePath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+    if (m_port->handle == INVALID_HANDLE_VALUE) {
+        m_port->failed();
+        qCDebug(lcLink) << "cannot open" << name << errorString();
+        return openFailure(m_port->error);
+    }
+    // Something that opens but keeps no comm state (a file, NUL, a printer) is no serial port.
+    if (!configure(m_port->handle) || !::GetCommTimeouts(m_port->handle, &m_port->timeouts)) {
+        m_port->failed();
+        qCDebug(lcLink) << "cannot configure" << name << errorString();
+        m_port->close();
+        return OpenResult::NotASerialPort;
+    }
+    DWORD lineErrors = 0;
+    ::ClearCommError(m_port->handle, &lineErrors, nullptr);
+    return OpenResult::Opened;
+}
+
+std::optional<std::size_t> SerialPortTransport::read(std::uint8_t* into, std::size_t max,
+                                                     QDeadlineTimer deadline) {
+    COMMTIMEOUTS timeouts = readTimeouts(deadline, m_port->timeouts);
+    if (!::SetCommTimeouts(m_port->handle, &timeouts)) {
+        m_port->failed();
+        return std::nullopt;
+    }
+    m_port->timeouts = timeouts;
+    DWORD got = 0;
+    // Any failure of a read here means the port has gone (an adapter pulled): line errors do not abort.
+    if (!::ReadFile(m_port->handle, into, static_cast<DWORD>(max), &got, nullptr)) {
+        m_port->failed();
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(got);
+}
+
+bool SerialPortTransport::write(const std::uint8_t* data, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        DWORD written = 0;
+        if (!::WriteFile(m_port->handle, data + done, static_cast<DWORD>(count - done), &written, nullptr)) {
+            return m_port->failed();
+        }
+        // Nothing taken within the write time-out: the bytes will not leave.
+        if (written == 0) {
+            m_port->error = ERROR_TIMEOUT;
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+void SerialPortTransport::discardInput() {
+    ::PurgeComm(m_port->handle, PURGE_RXCLEAR);
+}
+
+QString SerialPortTransport::errorString() const {
+    return qt_error_string(static_cast<int>(m_port->error));
+}
+
+}  // namespace zorvik

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "qt_printers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <functional>
+#include <vector>
+
+#include "data_folders.h"
+#include "file_kind.h"
+#include "open_file_name.h"
+#include "port_candidates.h"
+#include "sync_to_disk.h"
+
+// What the Windows build does in its own files: the ports a scan tries, the data folder, how a
+// recorded row is put on the disk and how its file is watched, and what a path names.
+using namespace zorvik;
+
+namespace {
+
+TEST(WindowsPorts, AScanTriesCom1ToCom49InOrder) {
+    QStringList expected;
+    for (int number = 1; number <= 49; ++number) {
+        expected.append(QStringLiteral("COM%1").arg(number));
+    }
+    EXPECT_EQ(systemCandidatePorts(), expected);
+}
+
+TEST(WindowsDataFolder, IsTheConfiguratorsFolderInAppData) {
+    const QString appData = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+    ASSERT_FALSE(appData.isEmpty());
+    EXPECT_EQ(dataFolder(), appData + QStringLiteral("/zorvik-configurator"));
+    EXPECT_EQ(defaultRecordingsFolder(), appData + QStringLiteral("/zorvik-configurator/recordings"));
+}
+
+TEST(WindowsSyncToDisk, SyncsAFileOpenForWritingAndSaysWhyItCannotSyncOneOpenForReading) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("запись.csv"));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::Append | QIODevice::Unbuffered));
+    ASSERT_EQ(written.write("time,sample\n"), 12);
+    QFile read(path);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    struct Case {
+        const char* name;
+        const QFile& file;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"open for writing", written, 0},
+        {"open for reading only", read, EACCES},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(syncToDisk(c.file), c.expected) << c.name;
+    }
+}
+
+TEST(WindowsOpenFileName, TellsWhetherTheNameStillLeadsToTheOpenFile) {
+    QTemporaryDir first;
+    QTemporaryDir second;
+    for (const QTemporaryDir* folder : {&first, &second}) {
+        QFile file(folder->filePath(QStringLiteral("test.csv")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString start = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(first.path()));
+    // A relative name, so that changing the current folder makes it lead to the other folder's file.
+    QFile file(QStringLiteral("test.csv"));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool stillNamed;
+    };
+    const std::vector<Case> cases = {
+        {"left alone", [] {}, true},
+        // Windows keeps an open file from going: the loss the Linux build watches for cannot happen.
+        {"delete refused", [&] { EXPECT_FALSE(QFile::remove(first.filePath(QStringLiteral("test.csv")))); },
+         true},
+        {"name leads to another file", [&] { ASSERT_TRUE(QDir::setCurrent(second.path())); }, false},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_EQ(stillHasItsName(file), c.stillNamed) << c.name;
+    }
+    QDir::setCurrent(start);
+}
+
+TEST(WindowsFileKind, NamesWhatAPathIsWithoutOpeningIt) {
+    QTemporaryDir folder;
+    const QString regular = folder.filePath(QStringLiteral("запись теста.csv"));
+    QFile file(regular);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    struct Case {
+        QString path;
+        FileKind expected;
+    };
+    const std::vector<Case> cases = {
+        {regular, FileKind::Regular},
+        {folder.path(), FileKind::Folder},
+        {folder.filePath(QStringLiteral("нет такого.csv")), FileKind::Missing},
+        {QStringLiteral("NUL"), FileKind::Device},
+        {folder.filePath(QStringLiteral("COM1.csv")), FileKind::Device},
+        {QStringLiteral("\\\\.\\COM5"), FileKind::Device},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fileKindOf(c.path), c.expected) << c.path.toStdString();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# The Windows programs under Wine against the simulated unit, whose pseudo-terminal is COM5 of the Wine
+# prefix (dosdevices/com5). Every check is on the bytes the unit received:
+#  - zorvik-cli.exe read prints the settings; write (a settings file with a Cyrillic name in a Cyrillic
+#    folder) changes the interval, which a read shows again; a file that is not there is named whole on
+#    stderr; measure ends on Ctrl+C (SIGINT to Wine) with status 130 after releasing the unit;
+#  - zorvik-configurator.exe --port COM5 finds the unit and reads it, writes one value typed into its
+#    field, reads it back, runs two test ticks (recorded in %APPDATA%), and once ТЕСТ is unticked ends on
+#    "Х" with status 0; its screenshot is kept in OUT_DIR/windows.png;
+#  - zorvik-configurator.exe --demo opens its window on a simulated unit of its own, sends nothing to
+#    COM5, and ends on "Х".
+#
+#   WINEPREFIX=... DISPLAY=... wine_smoke_test.sh CONFIGURATOR_EXE CLI_EXE UNIT_SIM OUT_DIR
+#
+# WINEPREFIX is a prefix this run may change; DISPLAY an X server Wine sees at its real size
+# (scripts/test-windows.sh prepares both).
+set -euo pipefail
+
+configurator=$1
+cli=$2
+sim=$3
+out=$4
+
+: "${WINEPREFIX:?a Wine prefix to use}" "${DISPLAY:?an X display}"
+export WINEDEBUG=-all
+
+readonly title='Конфигуратор Зорвик'
+readonly width=1124 height=644
+# In the window: the interval field (120 × 22 at 37,205), "Запись" (75 × 23 at 128,17), "ТЕСТ" and "Х".
+readonly interval_x=90 interval_y=215 write_x=165 write_y=28 test_x=942 test_y=64 close_x=723 close_y=28
+readonly new_interval=9
+# Generous: Wine starts slowly on a busy machine.
+readonly window_wait_s=90 exit_wait_s=30 unit_wait_s=30
+readonly min_colours=64
+
+test_name=wine_smoke_test
+# shellcheck source-path=SCRIPTDIR source=../support/script_helpers.sh
+source "$(dirname "$0")/../support/script_helpers.sh"
+
+"$sim" --log >"$work/sim.out" 2>"$work/sim.log" &
+pids+=($!)
+wait_for 10 test -s "$work/sim.out" || fail "zorvik-unit-sim printed no port"
+ln -sfn "$(head -n 1 "$work/sim.out")" "$WINEPREFIX/dosdevices/com5"
+echo "simulated unit on $(head -n 1 "$work/sim.out") as COM5"
+
+# The bytes the unit received since mark(), as hex on one line.
+mark() { seen=$(wc -l <"$work/sim.log"); }
+received() { tail -n +$((seen + 1)) "$work/sim.log" | awk '{ print $3 }' | xargs; }
+has_received() { grep -qE "$1" <<<"$(received)"; }
+# The bytes that came with the settings block after 0x40.
+block() { received | grep -oE '(^| )40( [0-9a-f]{2}){28}' | head -n 1 | sed -E 's/^ ?40 //'; }
+interval_in_block() { echo $((16#$(cut -d' ' -f 26,27 <<<"$(block)" | tr -d ' '))); }
+
+
+# zorvik-cli.exe read.
+mark
+wine "$cli" read --port COM5 >"$work/read.out" 2>"$work/read.err" || fail "read: $(cat "$work/read.err")"
+tr -d '\r' <"$work/read.out" >"$work/read.txt"
+grep -qE '^port +COM5$' "$work/read.txt" || fail "read names no COM5: $(cat "$work/read.txt")"
+grep -qE '^range +500 +650 +400 +750$' "$work/read.txt" || fail "read shows other ranges: $(cat "$work/read.txt")"
+[ "$(received)" = "55 15 fa" ] || fail "read: the unit received $(received)"
+echo "zorvik-cli read: the settings, the unit received $(received)"
+
+# zorvik-cli.exe write, from a file a Windows user may well have: Cyrillic in its folder and name.
+folder="$WINEPREFIX/drive_c/users/Public/Настройки блока"
+mkdir -p "$folder"
+wine "$cli" read --json --port COM5 | tr -d '\r' | sed 's/"intervalMinutes": 5/"intervalMinutes": 7/' >"$folder/блок 1.json"
+grep -q '"intervalMinutes": 7' "$folder/блок 1.json" || fail "no settings file to write: $(cat "$folder/блок 1.json")"
+mark
+windows_file='C:\users\Public\Настройки блока\блок 1.json'
+wine "$cli" write "$windows_file" --port COM5 >"$work/write.out" 2>"$work/write.err" ||
+    fail "write ended with status $?: $(cat "$work/write.err")"
+grep -q 'COM5: settings written and read back' "$work/write.out" || fail "write said: $(cat "$work/write.out")"
+[ "$(interval_in_block)" -eq 7 ] || fail "write sent the interval $(interval_in_block): $(received)"
+wine "$cli" read --port COM5 | tr -d '\r' | grep -qE '^intervalMinutes +7$' || fail "the unit does not hold the interval 7"
+echo "zorvik-cli write '$windows_file': the unit received $(block | wc -w) block bytes, holds the interval 7"
+
+missing='C:\users\Public\Настройки блока\нет такого.json'
+status=0
+wine "$cli" write "$missing" --port COM5 >/dev/null 2>"$work/missing.err" || status=$?
+[ "$status" -eq 2 ] || fail "write of a missing file ended with status $status"
+grep -qF "$missing" "$work/missing.err" || fail "stderr does not name '$missing' whole: $(cat "$work/missing.err")"
+echo "zorvik-cli write of a missing file: status 2, named whole on stderr"
+
+# zorvik-cli.exe measure until Ctrl+C: Wine turns SIGINT into the console's Ctrl+C event.
+mark
+wine "$cli" measure --interval 1 --port COM5 >"$work/measure.out" 2>"$work/measure.err" &
+measure=$!
+pids+=("$measure")
+wait_for "$unit_wait_s" grep -qE '^ +1 ' "$work/measure.out" || fail "measure printed no sample: $(cat "$work/measure.err")"
+kill -INT "$measure"
+status=0
+wait "$measure" || status=$?
+[ "$status" -eq 130 ] || fail "measure ended with status $status after Ctrl+C: $(cat "$work/measure.err")"
+[ "$(received | awk '{ print $NF }')" = fa ] || fail "measure did not release the unit last: $(received)"
+echo "zorvik-cli measure: Ctrl+C ended it with status 130, the unit received $(received)"
+
+# zorvik-configurator.exe --port COM5.
+start_window() {
+    local log=$1
+    shift
+    wine "$configurator" "$@" >"$work/$log" 2>&1 &
+    app_pid=$!
+    pids+=("$app_pid")
+    window=$(timeout "$window_wait_s" xdotool search --sync --onlyvisible --name "^${title}\$" | head -n 1) || true
+    [ -n "$window" ] || fail "no window named '$title' within ${window_wait_s} s: $(cat "$work/$log")"
+}
+ended() { ! kill -0 "$1" 2>/dev/null; }
+# close_window LOG: clicks "Х" and expects the program to end with status 0. After a test, "Х" comes back
+# with the next tick that finds ТЕСТ unticked: it is clicked until it does.
+close_window() {
+    click_close() {
+        xdotool mousemove --window "$window" "$close_x" "$close_y" click 1
+        wait_for 1 ended "$app_pid"
+    }
+    wait_for "$exit_wait_s" click_close || fail "still running ${exit_wait_s} s after Х"
+    local status=0
+    wait "$app_pid" || status=$?
+    [ "$status" -eq 0 ] || fail "ended with status $status after Х: $(cat "$work/$1")"
+}
+
+mark
+start_window window.log --port COM5
+wait_for "$unit_wait_s" has_received '^55 15$' || fail "the window did not find and read the unit: $(received)"
+geometry=$(xwininfo -id "$window")
+size="$(sed -n 's/^ *Width: //p' <<<"$geometry") × $(sed -n 's/^ *Height: //p' <<<"$geometry")"
+[ "$size" = "$width × $height" ] || fail "the window is $size, not $width × $height"
+echo "window $size: found and read the unit"
+
+xdotool mousemove --window "$window" "$interval_x" "$interval_y" click --repeat 3 1
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 50 "$new_interval"
+xdotool mousemove --window "$window" "$write_x" "$write_y" click 1
+# The write, then the read-back 3 s later.
+wait_for "$unit_wait_s" has_received '^55 15 40( [0-9a-f]{2}){28} fa 55 15$' ||
+    fail "no write and read-back: $(received)"
+[ "$(interval_in_block)" -eq "$new_interval" ] || fail "the window wrote the interval $(interval_in_block)"
+echo "Запись: the interval $new_interval written, read back"
+
+xdotool mousemove --window "$window" "$test_x" "$test_y" click 1
+wait_for "$window_wait_s" has_received ' 18 19 18 19$' || fail "ТЕСТ ticked, but no two ticks: $(received)"
+recordings="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/zorvik-configurator/recordings"
+# The second tick's row is on the disk before the third tick.
+recording=$(find "$recordings" -name 'test-*.csv' 2>/dev/null | sort | tail -n 1)
+[ -n "$recording" ] || fail "no recording in $recordings"
+rows=$(($(tr -d '\r' <"$recording" | wc -l) - 1))
+[ "$rows" -ge 2 ] || fail "the recording holds $rows rows"
+echo "ТЕСТ: two ticks, recorded in $(basename "$recording") ($rows rows)"
+
+colours=0
+# drawn FILE: a screenshot of the window in FILE, with the colours of drawn text.
+drawn() {
+    import -window "$window" "$1" 2>/dev/null || return 1
+    colours=$(identify -format '%k' "$1")
+    [ "$colours" -ge "$min_colours" ]
+}
+screenshot="$out/windows.png"
+wait_for 10 drawn "$screenshot" || fail "the window stays blank: $colours colours"
+echo "screenshot $screenshot: $(identify -format '%w × %h' "$screenshot"), $colours colours"
+
+xdotool mousemove --window "$window" "$test_x" "$test_y" click 1
+close_window window.log
+[ "$(received | awk '{ print $NF }')" = fa ] || fail "Х did not release the unit last: $(received)"
+echo "Х: the program ended with status 0; the unit received $(received)"
+
+# zorvik-configurator.exe --demo: a unit of its own, inside the program.
+mark
+start_window demo.log --demo
+wait_for 10 drawn "$work/demo.png" || fail "the --demo window stays blank: $colours colours"
+close_window demo.log
+[ -z "$(received)" ] || fail "--demo sent bytes to COM5: $(received)"
+echo "--demo: a window of its own, nothing sent to COM5, ended with status 0"
+echo "wine_smoke_test: passed"
