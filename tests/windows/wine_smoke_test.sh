@@ -87,7 +87,17 @@ mark
 wine "$cli" measure --interval 1 --port COM5 >"$work/measure.out" 2>"$work/measure.err" &
 measure=$!
 pids+=("$measure")
-wait_for "$unit_wait_s" grep -qE '^ +1 ' "$work/measure.out" || fail "measure printed no sample: $(cat "$work/measure.err")"
+if ! wait_for "$unit_wait_s" grep -qE '^ +1 ' "$work/measure.out"; then
+    # Enough to tell a hang from an early end.
+    state=running
+    if ! kill -0 "$measure" 2>/dev/null; then
+        status=0
+        wait "$measure" || status=$?
+        state="ended with status $status"
+    fi
+    fail "measure printed no sample: $state; stdout: $(tr -d '\r' <"$work/measure.out" | xargs);" \
+        "stderr: $(cat "$work/measure.err"); the unit received: $(received)"
+fi
 kill -INT "$measure"
 status=0
 wait "$measure" || status=$?
