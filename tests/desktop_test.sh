@@ -125,11 +125,12 @@ sim_status=0
 wait "$sim_pid" || sim_status=$?
 [ "$sim_status" -eq 0 ] || fail "zorvik-unit-sim ended with status $sim_status: $(cat "$work/sim.log")"
 
-# A recording to review; the file dialog opens in the program's working folder.
+# A recording to review among the recordings, where "Открыть запись…" starts: its name alone finds it.
 cd "$work"
+mkdir -p recordings
 printf '%s\n' \
     'time,sample,status,line1,line2,line3,line4,calibration1,calibration2,calibration3,calibration4,over_limit,computed_checksum,received_checksum,note' \
-    '2026-12-14T12:00:05.000+01:00,1,measured,100,200,300,400,1000,1100,1200,1300,,,,' >earlier.csv
+    '2026-12-14T12:00:05.000+01:00,1,measured,100,200,300,400,1000,1100,1200,1300,,,,' >recordings/earlier.csv
 
 visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 
@@ -166,11 +167,11 @@ expect_end close.log "closing the main window from its title bar"
 echo "the unit received: $(received | xargs)"
 [ "$(received | grep -c '^fa$')" -eq 1 ] || fail "the unit was not released exactly once: $(received | xargs)"
 [ "$(received | tail -n 1)" = fa ] || fail "the unit received bytes after 0xFA: $(received | xargs)"
-recording=$(ls "$work"/recordings/*.csv)
+recording=$(ls "$work"/recordings/test-*.csv)
 [ "$(tail -c 1 "$recording" | od -An -c | tr -d ' ')" = '\n' ] || fail "the recording ends in a cut row"
 echo "recording $(basename "$recording"): $(($(wc -l <"$recording") - 1)) rows, whole"
 
-"$app" --view earlier.csv >"$work/view.log" 2>&1 &
+"$app" --view recordings/earlier.csv >"$work/view.log" 2>&1 &
 app_pid=$!
 pids+=("$app_pid")
 review=$(timeout "$window_wait_s" xdotool search --sync --onlyvisible --name '^Запись теста — earlier.csv' | head -n 1) ||

@@ -59,7 +59,7 @@ TEST_P(FormCloseTest, ClosingTheWindowLeavesNothingRunning) {
     options.ports = [this] { return QStringList{unit.portName()}; };
     options.recordingsFolder = m_dir.filePath("recordings");
     options.backupsFolder = m_dir.filePath("backups");
-    options.chooseFile = [path = recordingToReview()](QWidget*, FileChoice) { return path; };
+    options.chooseFile = [path = recordingToReview()](QWidget*, const FileRequest&) { return path; };
     form = std::make_unique<TForm1>(options);
     form->show();
 

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cerrno>
 
+#include "dated_file.h"
 #include "file_error_text.h"
 #include "form_fixture.h"
 #include "log_texts.h"
@@ -35,8 +37,10 @@ protected:
             options.ports = [this] { return QStringList{unit.portName()}; };
         }
         options.backupsFolder = backupsFolder();
-        options.chooseFile = [this](QWidget*, FileChoice choice) {
-            choices.push_back(choice);
+        options.recordingsFolder = recordingsFolder();
+        options.chooseFile = [this](QWidget*, const FileRequest& request) {
+            choices.push_back(request.choice);
+            requests.push_back(request);
             return m_chosen;
         };
         form = std::make_unique<TForm1>(options);
@@ -44,6 +48,7 @@ protected:
 
     void answerDialogsWith(const QString& fileName) { m_chosen = m_dir.filePath(fileName); }
     QString backupsFolder() const { return m_backups.isEmpty() ? m_dir.filePath("backups") : m_backups; }
+    QString recordingsFolder() const { return m_dir.filePath("recordings"); }
     QStringList backups() const { return QDir(backupsFolder()).entryList(QDir::Files, QDir::Name); }
     QString chosen() const { return m_chosen; }
 
@@ -51,6 +56,7 @@ protected:
     QString m_chosen;
     QString m_backups;
     std::vector<FileChoice> choices;
+    std::vector<FileRequest> requests;
 };
 
 UnitSettings distinctSettings() {
@@ -211,7 +217,7 @@ TEST_F(FormFilesTest, SavesTheSettingsShown) {
     form->saveSettingsToFile();
 
     EXPECT_EQ(choices, std::vector<FileChoice>{FileChoice::SaveSettings});
-    EXPECT_EQ(logLines().last(), log_texts::kSettingsSaved.arg("unit.json"));
+    EXPECT_EQ(logLines().last(), log_texts::kSettingsSaved.arg(chosen()));
     QFile file(chosen());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const SettingsFileParse parsed = parseSettingsFile(file.readAll());
@@ -239,7 +245,7 @@ TEST_F(FormFilesTest, LoadsAFileIntoTheFieldsWithoutWriting) {
 
     form->loadSettingsFromFile();
 
-    EXPECT_EQ(logLines().last(), log_texts::kSettingsLoaded.arg("saved.json"));
+    EXPECT_EQ(logLines().last(), log_texts::kSettingsLoaded.arg(chosen()));
     EXPECT_EQ(spinValue("SpinEdit1"), 17);
     EXPECT_EQ(spinValue("SpinEdit2"), 111);
     EXPECT_EQ(spinValue("SpinEdit4"), 3001);
@@ -340,7 +346,7 @@ TEST_F(FormFilesTest, ExportsAChartsWholeHistoryAfterAClear) {
 
     emit control<TrendChart>("Chart1")->saveCsvRequested();
 
-    EXPECT_EQ(logLines().last(), log_texts::kChartSaved.arg("line1.csv"));
+    EXPECT_EQ(logLines().last(), log_texts::kChartSaved.arg(chosen()));
     // The export is a recording: the same reader reads it, with times and statuses.
     const Recording first = loadRecordingFile(chosen());
     EXPECT_TRUE(first.summary.issues.empty()) << first.summary.issueTexts().join('\n').toStdString();
@@ -365,7 +371,7 @@ TEST_F(FormFilesTest, ExportsAChartAsDrawn) {
     start();
     answerDialogsWith(QStringLiteral("line3.png"));
     emit control<TrendChart>("Chart3")->savePngRequested();
-    EXPECT_EQ(logLines().last(), log_texts::kChartSaved.arg("line3.png"));
+    EXPECT_EQ(logLines().last(), log_texts::kChartSaved.arg(chosen()));
     const QImage image(chosen());
     EXPECT_EQ(image.size(), QSize(280, 237));
 }
@@ -375,6 +381,111 @@ TEST_F(FormFilesTest, AFailedExportIsReported) {
     m_chosen = m_dir.filePath(QStringLiteral("no-such-folder/line.csv"));
     emit control<TrendChart>("Chart1")->saveCsvRequested();
     EXPECT_TRUE(logLines().last().startsWith(log_texts::kChartSaveError.arg(QString())));
+}
+
+// Each dialog starts where its files are: a recording among the recordings, Ctrl+O and Ctrl+S where
+// either went last (the backups the first time), a chart's export beside the recordings under a dated
+// name with its line.
+TEST_F(FormFilesTest, DialogsStartWhereTheFilesAre) {
+    start();
+    const QString elsewhere = m_dir.filePath(QStringLiteral("elsewhere"));
+    const QString further = m_dir.filePath(QStringLiteral("further"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QDir().mkpath(further));
+    QFile saved(QDir(elsewhere).filePath(QStringLiteral("saved.json")));
+    ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+    saved.write(serializeSettingsFile({distinctSettings(), std::nullopt}));
+    saved.close();
+    // A chart's name holds the moment of the save: one of the seconds around it.
+    const auto dated = [](const QString& tail, const QDateTime& before) {
+        QStringList names;
+        for (const QDateTime& time : {before, QDateTime::currentDateTime()}) {
+            DatedName name;
+            name.stem = QStringLiteral("chart");
+            name.time = time;
+            name.tail = tail;
+            names.append(name.forAttempt(1));
+        }
+        return names;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        // What the dialog answers; empty for a cancel.
+        QString answer;
+        FileChoice choice;
+        QString folder;
+        QString tail;
+    };
+    const std::vector<Case> cases{
+        {"open recording", [this] { emit control<TrendChart>("Chart1")->openRecordingRequested(); },
+         QString(), FileChoice::OpenRecording, recordingsFolder(), QString()},
+        {"Ctrl+O, first", [this] { form->loadSettingsFromFile(); }, QString(), FileChoice::OpenSettings,
+         backupsFolder(), QString()},
+        {"Ctrl+S, none chosen yet", [this] { form->saveSettingsToFile(); }, saved.fileName(),
+         FileChoice::SaveSettings, backupsFolder(), QString()},
+        {"Ctrl+O after Ctrl+S", [this] { form->loadSettingsFromFile(); },
+         QDir(further).filePath(QStringLiteral("x.json")), FileChoice::OpenSettings, elsewhere, QString()},
+        {"Ctrl+S after Ctrl+O", [this] { form->saveSettingsToFile(); }, QString(), FileChoice::SaveSettings,
+         further, QString()},
+        {"CSV of line 2", [this] { emit control<TrendChart>("Chart2")->saveCsvRequested(); }, QString(),
+         FileChoice::SaveChartCsv, recordingsFolder(), QStringLiteral("-line2.csv")},
+        {"PNG of line 4", [this] { emit control<TrendChart>("Chart4")->savePngRequested(); }, QString(),
+         FileChoice::SaveChartPng, recordingsFolder(), QStringLiteral("-line4.png")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        requests.clear();
+        m_chosen = c.answer;
+        const QDateTime before = QDateTime::currentDateTime();
+        c.open();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].choice, c.choice);
+        EXPECT_EQ(requests[0].folder, c.folder);
+        if (c.tail.isEmpty()) {
+            EXPECT_EQ(requests[0].proposedName, QString());
+        } else {
+            EXPECT_TRUE(dated(c.tail, before).contains(requests[0].proposedName))
+                << requests[0].proposedName.toStdString();
+        }
+    }
+}
+
+// A name typed without the file's extension gets it; one that has it, in any case, keeps it. The log
+// says where the file went, by its whole path.
+TEST_F(FormFilesTest, ASavedNameGetsItsExtensionAndTheLogItsWholePath) {
+    start();
+    control<QCheckBox>("CheckBox1")->setChecked(true);
+    form->Timer3Timer();
+    struct Case {
+        const char* typed;
+        std::function<void()> save;
+        const char* written;
+        const QString& text;
+    };
+    const auto settings = [this] { form->saveSettingsToFile(); };
+    const auto csv = [this] { emit control<TrendChart>("Chart1")->saveCsvRequested(); };
+    const auto png = [this] { emit control<TrendChart>("Chart1")->savePngRequested(); };
+    const std::vector<Case> cases{
+        {"unit", settings, "unit.json", log_texts::kSettingsSaved},
+        {"UNIT.JSON", settings, "UNIT.JSON", log_texts::kSettingsSaved},
+        {"line", csv, "line.csv", log_texts::kChartSaved},
+        {"LINE.Csv", csv, "LINE.Csv", log_texts::kChartSaved},
+        {"picture", png, "picture.png", log_texts::kChartSaved},
+        {"PICTURE.PNG", png, "PICTURE.PNG", log_texts::kChartSaved},
+        {"picture.csv", png, "picture.csv.png", log_texts::kChartSaved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        answerDialogsWith(QString::fromUtf8(c.typed));
+        c.save();
+        const QString written = m_dir.filePath(QString::fromUtf8(c.written));
+        EXPECT_TRUE(QFile::exists(written));
+        EXPECT_EQ(logLines().last(), c.text.arg(QDir::toNativeSeparators(written)));
+        if (written != chosen()) {
+            EXPECT_FALSE(QFile::exists(chosen()));
+        }
+    }
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ protected:
         options.ports = [this] { return QStringList{unit.portName()}; };
         options.recordingsFolder = recordings;
         options.backupsFolder = m_dir.filePath("backups");
-        options.chooseFile = [this](QWidget*, FileChoice) { return exportPath(); };
+        options.chooseFile = [this](QWidget*, const FileRequest&) { return exportPath(); };
         form = std::make_unique<TForm1>(options);
         control<QCheckBox>("CheckBox1")->setChecked(true);
     }

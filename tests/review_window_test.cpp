@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -93,9 +94,10 @@ protected:
 
     // Opens and draws the recording as the operator would see it.
     std::unique_ptr<ReviewWindow> show(const QString& path) {
-        ReviewWindow::Opened opened = ReviewWindow::open(path, [this](QWidget*, FileChoice choice) {
-            choices.push_back(choice);
-            return m_dir.filePath(QStringLiteral("chart.png"));
+        ReviewWindow::Opened opened = ReviewWindow::open(path, [this](QWidget*, const FileRequest& request) {
+            choices.push_back(request.choice);
+            requests.push_back(request);
+            return m_answer;
         });
         EXPECT_TRUE(opened.window) << opened.error.toStdString();
         if (opened.window) {
@@ -117,7 +119,10 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    // What the file dialogs answer.
+    QString m_answer = m_dir.filePath(QStringLiteral("chart.png"));
     std::vector<FileChoice> choices;
+    std::vector<FileRequest> requests;
 };
 
 QString dateFormat(const ReviewChart* chart) {
@@ -542,10 +547,50 @@ TEST_F(ReviewWindowTest, TheLegendNamesWhatTheChartsDrawAsTheyDrawIt) {
 TEST_F(ReviewWindowTest, TheMenuSavesThePictureOfTheChart) {
     const auto window = show(write(QStringLiteral("every-status.csv"), everyStatus()));
     ASSERT_TRUE(window);
+    // Saying where it went below the charts may shrink them afterwards.
+    const QSize drawn = window->chart(2)->size();
     emit window->chart(2)->savePngRequested();
     EXPECT_EQ(choices, std::vector<FileChoice>{FileChoice::SaveChartPng});
     const QImage saved(m_dir.filePath(QStringLiteral("chart.png")));
-    EXPECT_EQ(saved.size(), window->chart(2)->size());
+    EXPECT_EQ(saved.size(), drawn);
+}
+
+// The picture is proposed beside the recording under its name and the line's; a name typed without
+// ".png" gets it, and the window says under the charts where the picture went, or why it did not.
+TEST_F(ReviewWindowTest, ThePictureIsProposedBesideTheRecordingAndSaidWhereItWent) {
+    const auto window = show(write(QStringLiteral("test-2026-12-14_11-00-05Z.csv"), everyStatus()));
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->savedLabel()->isVisible());
+    struct Case {
+        const char* typed;
+        const char* written;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"picture", "picture.png", true},
+        {"PICTURE.PNG", "PICTURE.PNG", true},
+        {"no-such-folder/picture", "no-such-folder/picture.png", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        requests.clear();
+        m_answer = m_dir.filePath(QString::fromUtf8(c.typed));
+        emit window->chart(1)->savePngRequested();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].choice, FileChoice::SaveChartPng);
+        EXPECT_EQ(requests[0].folder, m_dir.path());
+        EXPECT_EQ(requests[0].proposedName, QStringLiteral("test-2026-12-14_11-00-05Z-line2.png"));
+        const QString written = QDir::toNativeSeparators(m_dir.filePath(QString::fromUtf8(c.written)));
+        EXPECT_EQ(QFile::exists(written), c.saved);
+        EXPECT_TRUE(window->savedLabel()->isVisible());
+        const QString text = window->savedLabel()->text();
+        if (c.saved) {
+            EXPECT_EQ(text, QStringLiteral("Сохранено: %1").arg(written));
+        } else {
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Не сохранено: %1: ").arg(written)))
+                << text.toStdString();
+        }
+    }
 }
 
 // Bad rows are skipped and counted; the window opens with the good ones.
@@ -621,8 +666,8 @@ TEST_F(ReviewWindowTest, TheLiveChartsOpenARecording) {
     const QString path = write(QStringLiteral("from-menu.csv"), everyStatus());
     FormOptions options;
     options.ports = [] { return QStringList{}; };
-    options.chooseFile = [this, path](QWidget*, FileChoice choice) {
-        choices.push_back(choice);
+    options.chooseFile = [this, path](QWidget*, const FileRequest& request) {
+        choices.push_back(request.choice);
         return path;
     };
     TForm1 form(options);

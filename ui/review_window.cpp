@@ -86,7 +86,7 @@ QString nothingToShow(const QString& path, const RecordingSummary& summary) {
 }  // namespace
 
 ReviewWindow::ReviewWindow(const QString& path, FileChooser chooseFile)
-    : m_chooseFile(std::move(chooseFile)) {
+    : m_path(path), m_chooseFile(std::move(chooseFile)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Запись теста — %1").arg(QFileInfo(path).fileName()));
     resize(kWindowSize);
@@ -100,7 +100,7 @@ ReviewWindow::ReviewWindow(const QString& path, FileChooser chooseFile)
         axis->add(chart);
         connect(chart, &ReviewChart::readoutChanged, this,
                 [this](const QString& text) { m_readout->setText(text); });
-        connect(chart, &TrendChart::savePngRequested, this, [this, chart] { savePng(chart); });
+        connect(chart, &TrendChart::savePngRequested, this, [this, line] { savePng(line); });
         m_charts[static_cast<std::size_t>(line)] = chart;
     }
     m_legend = new ReviewLegend(*m_charts.front(), this);
@@ -110,12 +110,16 @@ ReviewWindow::ReviewWindow(const QString& path, FileChooser chooseFile)
     m_issues->setWordWrap(true);
     m_issues->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_issues->hide();
+    m_saved = new QLabel(this);
+    m_saved->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_saved->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(charts, 1);
     layout->addWidget(m_legend);
     layout->addWidget(m_readout);
     layout->addWidget(m_issues);
+    layout->addWidget(m_saved);
 }
 
 // The charts read the ticks: they go first.
@@ -199,17 +203,26 @@ QString ReviewWindow::clockWentBack(const RecordingIssue& first, int count) cons
                        "времени вперёд, чтобы она не шла назад; под указателем — записанное время.");
 }
 
-void ReviewWindow::savePng(ReviewChart* chart) {
-    const QString name = m_chooseFile ? m_chooseFile(this, FileChoice::SaveChartPng)
-                                      : chooseFileInDialog(this, FileChoice::SaveChartPng);
+// The picture is proposed beside the recording, named after it and the line.
+void ReviewWindow::savePng(int line) {
+    const QFileInfo recording(m_path);
+    FileRequest request;
+    request.choice = FileChoice::SaveChartPng;
+    request.folder = recording.absolutePath();
+    request.proposedName =
+        QStringLiteral("%1-line%2%3")
+            .arg(recording.completeBaseName(), QString::number(line + 1), savedExtension(request.choice));
+    const QString name = chooseFile(m_chooseFile, this, request);
     if (name.isEmpty()) {
         return;
     }
+    ReviewChart* chart = this->chart(line);
     QString error;
-    if (!writeWholeFile(
-            name, [chart](QIODevice& out) { return writeTrendPng(*chart, out); }, error)) {
-        QMessageBox::warning(this, windowTitle(), QStringLiteral("Не удалось сохранить PNG: %1").arg(error));
-    }
+    m_saved->setText(writeWholeFile(
+                         name, [chart](QIODevice& out) { return writeTrendPng(*chart, out); }, error)
+                         ? QStringLiteral("Сохранено: %1").arg(shownPath(name))
+                         : QStringLiteral("Не сохранено: %1: %2").arg(shownPath(name), error));
+    m_saved->show();
 }
 
 std::size_t ReviewWindow::memoryBytes() const {

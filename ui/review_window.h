@@ -34,6 +34,8 @@ public:
     ReviewLegend* legend() const { return m_legend; }
     // The point under the pointer.
     QLabel* readoutLabel() const { return m_readout; }
+    // Where the last picture went, or why it did not; hidden before the first.
+    QLabel* savedLabel() const { return m_saved; }
 
     // Bytes the recording takes in memory: the ticks' side data and every chart's series.
     std::size_t memoryBytes() const;
@@ -44,14 +46,16 @@ private:
     void add(const zorvik::RecordedTick& tick);
     void showIssues(const zorvik::RecordingSummary& summary);
     QString clockWentBack(const zorvik::RecordingIssue& first, int count) const;
-    void savePng(ReviewChart* chart);
+    void savePng(int line);
 
+    QString m_path;
     FileChooser m_chooseFile;
     ReviewTicks m_ticks;
     std::array<ReviewChart*, zorvik::kLineCount> m_charts{};
     ReviewLegend* m_legend = nullptr;
     QLabel* m_readout = nullptr;
     QLabel* m_issues = nullptr;
+    QLabel* m_saved = nullptr;
 };
 
 // Opens the recording in a window of its own, deleted when closed, or says in a message box (and on stderr)

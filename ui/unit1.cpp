@@ -119,12 +119,12 @@ void TForm1::connectHandlers() {
             &TForm1::saveSettingsToFile);
     connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this,
             &TForm1::loadSettingsFromFile);
-    for (const LineControls& controls : m_lines) {
-        TrendChart* chart = controls.chart;
+    for (int line = 0; line < kLineCount; ++line) {
+        TrendChart* chart = m_lines[line].chart;
         connect(chart, &TrendChart::saveCsvRequested, this,
-                [this, chart] { saveChart(chart, FileChoice::SaveChartCsv); });
+                [this, line] { saveChart(line, FileChoice::SaveChartCsv); });
         connect(chart, &TrendChart::savePngRequested, this,
-                [this, chart] { saveChart(chart, FileChoice::SaveChartPng); });
+                [this, line] { saveChart(line, FileChoice::SaveChartPng); });
         connect(chart, &TrendChart::openRecordingRequested, this, &TForm1::openRecording);
     }
 

@@ -95,8 +95,12 @@ private:
     void reportWriteCheck(const zorvik::WriteCheck& check);
     zorvik::FileError backUpHeldSettings(const zorvik::UnitSettings& toWrite);
     void showSettingsFields(const zorvik::UnitSettings& settings);
-    QString chooseFile(FileChoice choice);
-    void saveChart(TrendChart* chart, FileChoice choice);
+    QString chooseFile(const FileRequest& request);
+    // Where this run records its tests and backs up settings.
+    QString recordingsFolder() const;
+    QString backupsFolder() const;
+    QString chooseSettingsFile(FileChoice choice);
+    void saveChart(int line, FileChoice choice);
     // Asks for a test recording and shows it in a review window of its own.
     void openRecording();
 
@@ -144,6 +148,8 @@ private:
     // Ticks of the running test so far: the recorded sample number, 1 for the test's first tick.
     std::int32_t m_testTicks = 0;
     std::uint32_t PeakLevel = 0;
+    // Where Ctrl+O and Ctrl+S last found or put a file, for the next of either to start in.
+    QString m_settingsFolder;
     // "Запись" may only send values that came from the unit, never the blanked fields.
     bool m_settingsLoaded = false;
     // What the last accepted read found in the unit.

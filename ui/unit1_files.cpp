@@ -1,5 +1,8 @@
+#include <QDateTime>
 #include <QFileInfo>
 
+#include "data_folders.h"
+#include "dated_file.h"
 #include "log_texts.h"
 #include "recording_format.h"
 #include "review_window.h"
@@ -11,8 +14,29 @@
 
 using namespace zorvik;
 
-QString TForm1::chooseFile(FileChoice choice) {
-    return m_options.chooseFile ? m_options.chooseFile(this, choice) : chooseFileInDialog(this, choice);
+QString TForm1::chooseFile(const FileRequest& request) {
+    return ::chooseFile(m_options.chooseFile, this, request);
+}
+
+QString TForm1::recordingsFolder() const {
+    return m_options.recordingsFolder.isEmpty() ? defaultRecordingsFolder() : m_options.recordingsFolder;
+}
+
+QString TForm1::backupsFolder() const {
+    return m_options.backupsFolder.isEmpty() ? defaultBackupsFolder() : m_options.backupsFolder;
+}
+
+// Ctrl+O and Ctrl+S start where either last went; the first time where the backups are, which Ctrl+O
+// restores and beside which a file saved by hand is found again.
+QString TForm1::chooseSettingsFile(FileChoice choice) {
+    FileRequest request;
+    request.choice = choice;
+    request.folder = m_settingsFolder.isEmpty() ? backupsFolder() : m_settingsFolder;
+    const QString name = chooseFile(request);
+    if (!name.isEmpty()) {
+        m_settingsFolder = QFileInfo(name).absolutePath();
+    }
+    return name;
 }
 
 void TForm1::saveSettingsToFile() {
@@ -20,7 +44,7 @@ void TForm1::saveSettingsToFile() {
         log(log_texts::kSettingsFileError.arg(log_texts::kFileNotSavedBeforeRead));
         return;
     }
-    const QString name = chooseFile(FileChoice::SaveSettings);
+    const QString name = chooseSettingsFile(FileChoice::SaveSettings);
     if (name.isEmpty()) {
         return;
     }
@@ -37,7 +61,7 @@ void TForm1::saveSettingsToFile() {
         log(log_texts::kSettingsFileError.arg(error));
         return;
     }
-    log(log_texts::kSettingsSaved.arg(QFileInfo(name).fileName()));
+    log(log_texts::kSettingsSaved.arg(shownPath(name)));
 }
 
 // Fills the fields from a file without writing anything: the operator checks them and presses "Запись".
@@ -48,7 +72,7 @@ void TForm1::loadSettingsFromFile() {
                                                                      : log_texts::kFileNotLoadedDuringWrite));
         return;
     }
-    const QString name = chooseFile(FileChoice::OpenSettings);
+    const QString name = chooseSettingsFile(FileChoice::OpenSettings);
     if (name.isEmpty()) {
         return;
     }
@@ -62,14 +86,25 @@ void TForm1::loadSettingsFromFile() {
     CheckBox2->setChecked(parsed.file->settings.controlDisabled);
     m_settingsLoaded = true;
     Button5->setEnabled(true);
-    log(log_texts::kSettingsLoaded.arg(QFileInfo(name).fileName()));
+    log(log_texts::kSettingsLoaded.arg(shownPath(name)));
 }
 
-void TForm1::saveChart(TrendChart* chart, FileChoice choice) {
-    const QString name = chooseFile(choice);
+// A chart's export starts beside the recordings, named by when it was saved and by its line.
+void TForm1::saveChart(int line, FileChoice choice) {
+    FileRequest request;
+    request.choice = choice;
+    request.folder = recordingsFolder();
+    DatedName proposed;
+    proposed.stem = QStringLiteral("chart");
+    proposed.time = QDateTime::currentDateTime();
+    proposed.tail = QStringLiteral("-line%1").arg(line + 1);
+    proposed.extension = savedExtension(choice);
+    request.proposedName = proposed.forAttempt(1);
+    const QString name = chooseFile(request);
     if (name.isEmpty()) {
         return;
     }
+    TrendChart* chart = m_lines[line].chart;
     QString error;
     const bool saved =
         choice == FileChoice::SaveChartCsv
@@ -83,11 +118,14 @@ void TForm1::saveChart(TrendChart* chart, FileChoice choice) {
         log(log_texts::kChartSaveError.arg(error));
         return;
     }
-    log(log_texts::kChartSaved.arg(QFileInfo(name).fileName()));
+    log(log_texts::kChartSaved.arg(shownPath(name)));
 }
 
 void TForm1::openRecording() {
-    const QString name = chooseFile(FileChoice::OpenRecording);
+    FileRequest request;
+    request.choice = FileChoice::OpenRecording;
+    request.folder = recordingsFolder();
+    const QString name = chooseFile(request);
     if (!name.isEmpty()) {
         showRecording(name, this, m_options.chooseFile);
     }

@@ -1,6 +1,5 @@
 #include <QDateTime>
 
-#include "data_folders.h"
 #include "file_error_text.h"
 #include "log_texts.h"
 #include "trend_series.h"
@@ -18,9 +17,8 @@ TestFacts TForm1::testFacts() const {
 void TForm1::recordTick(const RecordedTick& tick) {
     m_ticks.push_back(tick);
     if (!m_recorder) {
-        const QString folder =
-            m_options.recordingsFolder.isEmpty() ? defaultRecordingsFolder() : m_options.recordingsFolder;
-        m_recorder = std::make_unique<TestRecorder>(folder, QDateTime::currentDateTime(), testFacts());
+        m_recorder =
+            std::make_unique<TestRecorder>(recordingsFolder(), QDateTime::currentDateTime(), testFacts());
     }
     const RecordingWrite written = m_recorder->append(tick);
     if (written.error) {

@@ -2,7 +2,6 @@
 #include <QTimer>
 #include <utility>
 
-#include "data_folders.h"
 #include "file_error_text.h"
 #include "log_texts.h"
 #include "settings_backup.h"
@@ -185,10 +184,8 @@ FileError TForm1::backUpHeldSettings(const UnitSettings& toWrite) {
     if (!m_heldByUnit) {
         return {};
     }
-    const QString folder =
-        m_options.backupsFolder.isEmpty() ? defaultBackupsFolder() : m_options.backupsFolder;
-    const BackupResult backup =
-        saveSettingsBackup(folder, QDateTime::currentDateTime(), m_unit.port(), *m_heldByUnit, toWrite);
+    const BackupResult backup = saveSettingsBackup(backupsFolder(), QDateTime::currentDateTime(),
+                                                   m_unit.port(), *m_heldByUnit, toWrite);
     if (backup.error) {
         log(backupErrorLine(backup.error));
     }
