@@ -1,15 +1,22 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cerrno>
 
 #include "dated_file.h"
+#include "file_choice.h"
 #include "file_error_text.h"
 #include "form_fixture.h"
 #include "log_texts.h"
@@ -486,6 +493,43 @@ TEST_F(FormFilesTest, ASavedNameGetsItsExtensionAndTheLogItsWholePath) {
             EXPECT_FALSE(QFile::exists(chosen()));
         }
     }
+}
+
+// The system's own save dialog (Qt's, offscreen): a name typed without its extension gets it there, so
+// the dialog asks before replacing that file, and a "no" keeps it.
+TEST(StandardFileDialogTest, ANameTypedWithoutItsExtensionIsNotReplacedUnasked) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString existing = dir.filePath(QStringLiteral("picture.png"));
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    bool askedToReplace = false;
+    // The answers' timers end with the test.
+    QObject answering;
+    // Answers the dialogs as they come: the file dialog with the bare name, the question with "no", then
+    // the file dialog, shown again, by cancelling it.
+    std::function<void()> answer = [&] {
+        // Asked for first: answering may open the next dialog and wait in it.
+        QTimer::singleShot(50, &answering, answer);
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* question = qobject_cast<QMessageBox*>(modal)) {
+            askedToReplace = question->text().contains(QStringLiteral("picture.png"));
+            question->button(QMessageBox::No)->click();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (askedToReplace) {
+                dialog->reject();
+            } else {
+                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("picture"));
+                QMetaObject::invokeMethod(dialog, "accept");
+            }
+        }
+    };
+    QTimer::singleShot(50, &answering, answer);
+    const QString chosen = chooseFileInDialog(
+        nullptr, FileRequest{FileChoice::SaveChartPng, dir.path(), QStringLiteral("chart.png")});
+    EXPECT_TRUE(askedToReplace);
+    EXPECT_TRUE(chosen.isEmpty()) << chosen.toStdString();
 }
 
 }  // namespace

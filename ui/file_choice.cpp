@@ -19,28 +19,50 @@ QString savedExtension(FileChoice choice) {
     return QString();
 }
 
+namespace {
+
+struct DialogText {
+    QString title;
+    QString filter;
+};
+
+DialogText dialogText(FileChoice choice) {
+    const QString settingsFilter = QStringLiteral("Настройки (*.json)");
+    switch (choice) {
+        case FileChoice::OpenSettings:
+            return {QStringLiteral("Загрузить настройки"), settingsFilter};
+        case FileChoice::SaveSettings:
+            return {QStringLiteral("Сохранить настройки"), settingsFilter};
+        case FileChoice::SaveChartCsv:
+            return {QStringLiteral("Сохранить CSV"), QStringLiteral("CSV (*.csv)")};
+        case FileChoice::SaveChartPng:
+            return {QStringLiteral("Сохранить PNG"), QStringLiteral("PNG (*.png)")};
+        case FileChoice::OpenRecording:
+            return {QStringLiteral("Открыть запись"), QStringLiteral("Записи тестов (*.csv)")};
+    }
+    return {};
+}
+
+}  // namespace
+
 QString chooseFileInDialog(QWidget* parent, const FileRequest& request) {
+    const DialogText text = dialogText(request.choice);
     const QString start =
         request.proposedName.isEmpty() ? request.folder : QDir(request.folder).filePath(request.proposedName);
-    const QString settingsFilter = QStringLiteral("Настройки (*.json)");
-    switch (request.choice) {
-        case FileChoice::OpenSettings:
-            return QFileDialog::getOpenFileName(parent, QStringLiteral("Загрузить настройки"), start,
-                                                settingsFilter);
-        case FileChoice::SaveSettings:
-            return QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить настройки"), start,
-                                                settingsFilter);
-        case FileChoice::SaveChartCsv:
-            return QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить CSV"), start,
-                                                QStringLiteral("CSV (*.csv)"));
-        case FileChoice::SaveChartPng:
-            return QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить PNG"), start,
-                                                QStringLiteral("PNG (*.png)"));
-        case FileChoice::OpenRecording:
-            return QFileDialog::getOpenFileName(parent, QStringLiteral("Открыть запись"), start,
-                                                QStringLiteral("Записи тестов (*.csv)"));
+    QFileDialog dialog(parent, text.title, start, text.filter);
+    const QString extension = savedExtension(request.choice);
+    if (extension.isEmpty()) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    } else {
+        // The dialog adds a left-off extension itself, so that it asks before replacing that file too.
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(extension.mid(1));
     }
-    return QString();
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    return dialog.selectedFiles().constFirst();
 }
 
 QString chooseFile(const FileChooser& chooser, QWidget* parent, const FileRequest& request) {
