@@ -1,0 +1,109 @@
+#include "review_summary.h"
+
+#include <QHeaderView>
+
+#include "review_chart.h"
+#include "tick_status_word.h"
+
+using namespace zorvik;
+
+namespace {
+
+enum Column {
+    Ticks,
+    Measured,
+    ReceiveErrors,
+    ChecksumErrors,
+    OverLimit,
+    Min,
+    Mean,
+    Max,
+    First,
+    Last,
+    Columns
+};
+constexpr int kRowPadding = 6;
+
+QString optionalText(const std::optional<int>& value) {
+    return value ? QString::number(*value) : QStringLiteral("—");
+}
+
+QString timeText(const std::optional<RecordedTime>& time) {
+    return time ? recordedTimeText(*time) : QStringLiteral("—");
+}
+
+}  // namespace
+
+RecordingStats ticksSummary(const ReviewTicks& ticks, const ReviewSummary::Levels& levels, int from, int to) {
+    RecordingStats stats;
+    for (int i = from; i <= to; ++i) {
+        const TickStatus status = ticks.status(i);
+        const RecordedTime time{ticks.timeMs(i), ticks.utcOffsetMinutes(i)};
+        for (int line = 0; line < kLineCount; ++line) {
+            const bool measured = ticks.measured(i, line);
+            // A line with no measurement holds a NaN in its series, which is no level to read.
+            const int level = measured ? static_cast<int>(levels[static_cast<std::size_t>(line)]->y(i)) : 0;
+            stats[static_cast<std::size_t>(line)].add(lineOutcome(status, measured), level, time);
+        }
+    }
+    return stats;
+}
+
+ReviewSummary::ReviewSummary(const ReviewTicks& ticks, const Levels& levels, QWidget* parent)
+    : QTableWidget(kLineCount, Columns, parent), m_ticks(ticks), m_levels(levels) {
+    setObjectName(QStringLiteral("summaryTable"));
+    setHorizontalHeaderLabels(
+        {QStringLiteral("всего"), tickStatusWord(TickStatus::Measured),
+         tickStatusWord(TickStatus::ReceiveError), tickStatusWord(TickStatus::ChecksumError),
+         tickStatusWord(TickStatus::OverLimit), QStringLiteral("мин"), QStringLiteral("среднее"),
+         QStringLiteral("макс"), QStringLiteral("первая точка"), QStringLiteral("последняя точка")});
+    QStringList lines;
+    for (int line = 0; line < kLineCount; ++line) {
+        lines.append(QStringLiteral("Линия%1").arg(line + 1));
+        for (int column = 0; column < Columns; ++column) {
+            auto* cell = new QTableWidgetItem;
+            cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            setItem(line, column, cell);
+        }
+    }
+    setVerticalHeaderLabels(lines);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::NoFocus);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + kRowPadding);
+    setFixedHeight(horizontalHeader()->sizeHint().height() +
+                   kLineCount * verticalHeader()->defaultSectionSize() + 2 * frameWidth());
+    showStats();
+}
+
+void ReviewSummary::showBetween(double lowerKey, double upperKey) {
+    int from = 0;
+    int to = 0;
+    m_ticks.ticksWithin(m_ticks.indexAt(lowerKey), m_ticks.indexAt(upperKey), from, to);
+    m_stats = ticksSummary(m_ticks, m_levels, from, to);
+    showStats();
+}
+
+void ReviewSummary::showStats() {
+    for (int line = 0; line < kLineCount; ++line) {
+        const LineStats& s = m_stats[static_cast<std::size_t>(line)];
+        const std::optional<double> mean = s.meanLevel();
+        const QString cells[Columns] = {QString::number(s.ticks),
+                                        QString::number(s.measured),
+                                        QString::number(s.receiveErrors),
+                                        QString::number(s.checksumErrors),
+                                        QString::number(s.overLimit),
+                                        optionalText(s.minLevel),
+                                        mean ? QString::number(*mean, 'f', 1) : QStringLiteral("—"),
+                                        optionalText(s.maxLevel),
+                                        timeText(s.first),
+                                        timeText(s.last)};
+        for (int column = 0; column < Columns; ++column) {
+            item(line, column)->setText(cells[column]);
+        }
+    }
+}
