@@ -32,6 +32,11 @@ QString timeText(const std::optional<RecordedTime>& time) {
     return time ? recordedTimeText(*time) : QStringLiteral("—");
 }
 
+// A word a line in the headings, so that the columns are as narrow as their figures.
+QString wordPerLine(QString heading) {
+    return heading.replace(QLatin1Char(' '), QLatin1Char('\n'));
+}
+
 }  // namespace
 
 RecordingStats ticksSummary(const ReviewTicks& ticks, const ReviewSummary::Levels& levels, int from, int to) {
@@ -52,11 +57,15 @@ RecordingStats ticksSummary(const ReviewTicks& ticks, const ReviewSummary::Level
 ReviewSummary::ReviewSummary(const ReviewTicks& ticks, const Levels& levels, QWidget* parent)
     : QTableWidget(kLineCount, Columns, parent), m_ticks(ticks), m_levels(levels) {
     setObjectName(QStringLiteral("summaryTable"));
-    setHorizontalHeaderLabels(
-        {QStringLiteral("всего"), tickStatusWord(TickStatus::Measured),
-         tickStatusWord(TickStatus::ReceiveError), tickStatusWord(TickStatus::ChecksumError),
-         tickStatusWord(TickStatus::OverLimit), QStringLiteral("мин"), QStringLiteral("среднее"),
-         QStringLiteral("макс"), QStringLiteral("первая точка"), QStringLiteral("последняя точка")});
+    QStringList headings;
+    for (const QString& heading :
+         {QStringLiteral("всего"), tickStatusWord(TickStatus::Measured),
+          tickStatusWord(TickStatus::ReceiveError), tickStatusWord(TickStatus::ChecksumError),
+          tickStatusWord(TickStatus::OverLimit), QStringLiteral("мин"), QStringLiteral("среднее"),
+          QStringLiteral("макс"), QStringLiteral("первая точка"), QStringLiteral("последняя точка")}) {
+        headings.append(wordPerLine(heading));
+    }
+    setHorizontalHeaderLabels(headings);
     QStringList lines;
     for (int line = 0; line < kLineCount; ++line) {
         lines.append(QStringLiteral("Линия%1").arg(line + 1));
