@@ -50,6 +50,8 @@ struct LineStats {
 
     // `level` is read only for a measured line.
     void add(LineOutcome outcome, int level, RecordedTime time);
+    // The ticks `later` counted, which came after these.
+    void add(const LineStats& later);
     std::optional<double> meanLevel() const;
 };
 

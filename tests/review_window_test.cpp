@@ -680,6 +680,59 @@ TEST_F(ReviewWindowTest, TheSummaryCountsWhatIsVisible) {
     EXPECT_EQ(summaryRows(*window), cases[0].rows);
 }
 
+// A long view is summed from blocks of ticks and tick by tick at its ends: the figures are those of its
+// ticks one by one, wherever the view starts and ends.
+TEST_F(ReviewWindowTest, TheSummaryOfALongViewIsThatOfItsTicks) {
+    constexpr int kTicks = 3 * 4096 + 100;
+    std::vector<RecordedTick> ticks(kTicks);
+    for (int i = 0; i < kTicks; ++i) {
+        RecordedTick& tick = ticks[static_cast<std::size_t>(i)];
+        tick.timeMs = kStartMs + kTickMs * i;
+        tick.sample = i + 1;
+        tick.levels = {static_cast<std::uint16_t>(i % 4096), static_cast<std::uint16_t>((i * 7) % 4096), 3000,
+                       static_cast<std::uint16_t>(4095 - i % 4096)};
+        tick.calibration = {1900, 1985, 2040, 1970};
+        if (i % 7 == 3) {
+            tick.status = TickStatus::ReceiveError;
+            tick.levels = {};
+        } else if (i % 11 == 5) {
+            tick.status = TickStatus::ChecksumError;
+            tick.levels = {};
+        } else if (i % 13 == 6) {
+            tick.status = TickStatus::OverLimit;
+            tick.overLimitMask = 0b0100;
+            tick.levels[2] = 5000;
+        }
+    }
+    const auto window = show(write(QStringLiteral("long.csv"), ticks));
+    ASSERT_TRUE(window);
+    ReviewSummary::Levels levels{};
+    for (int line = 0; line < kLineCount; ++line) {
+        levels[static_cast<std::size_t>(line)] = &window->chart(line)->measuredSeries();
+    }
+    const std::pair<int, int> views[] = {{0, kTicks - 1}, {0, 4095},    {1, 4096},     {4095, 8192},
+                                         {17, 12300},     {4096, 8191}, {5000, 12387}, {100, 200}};
+    for (const auto& [from, to] : views) {
+        SCOPED_TRACE(std::to_string(from) + ".." + std::to_string(to));
+        window->summary()->showBetween(keyOf(from) - 0.5, keyOf(to) + 0.5);
+        const RecordingStats expected = ticksSummary(window->ticks(), levels, from, to);
+        for (std::size_t line = 0; line < kLineCount; ++line) {
+            const LineStats& shown = window->summary()->stats()[line];
+            EXPECT_EQ(shown.ticks, to - from + 1);
+            EXPECT_EQ(shown.ticks, expected[line].ticks);
+            EXPECT_EQ(shown.measured, expected[line].measured);
+            EXPECT_EQ(shown.overLimit, expected[line].overLimit);
+            EXPECT_EQ(shown.receiveErrors, expected[line].receiveErrors);
+            EXPECT_EQ(shown.checksumErrors, expected[line].checksumErrors);
+            EXPECT_EQ(shown.minLevel, expected[line].minLevel);
+            EXPECT_EQ(shown.maxLevel, expected[line].maxLevel);
+            EXPECT_EQ(shown.levelSum, expected[line].levelSum);
+            EXPECT_EQ(shown.first, expected[line].first);
+            EXPECT_EQ(shown.last, expected[line].last);
+        }
+    }
+}
+
 // The label names the first skipped row; the list names every one, and every place the clock went back.
 TEST_F(ReviewWindowTest, EverySkippedRowCanBeRead) {
     QFile good(write(QStringLiteral("good.csv"), everyStatus()));

@@ -1,6 +1,7 @@
 #include "review_summary.h"
 
 #include <QHeaderView>
+#include <algorithm>
 
 #include "review_chart.h"
 #include "tick_status_word.h"
@@ -23,6 +24,8 @@ enum Column {
     Columns
 };
 constexpr int kRowPadding = 6;
+// A view of 10^6 ticks costs 245 blocks and at most 8190 ticks.
+constexpr int kBlockTicks = 4096;
 
 QString optionalText(const std::optional<int>& value) {
     return value ? QString::number(*value) : QStringLiteral("—");
@@ -35,6 +38,12 @@ QString timeText(const std::optional<RecordedTime>& time) {
 // A word a line in the headings, so that the columns are as narrow as their figures.
 QString wordPerLine(QString heading) {
     return heading.replace(QLatin1Char(' '), QLatin1Char('\n'));
+}
+
+void addStats(RecordingStats& stats, const RecordingStats& later) {
+    for (std::size_t line = 0; line < stats.size(); ++line) {
+        stats[line].add(later[line]);
+    }
 }
 
 }  // namespace
@@ -93,8 +102,29 @@ void ReviewSummary::showBetween(double lowerKey, double upperKey) {
     int from = 0;
     int to = 0;
     m_ticks.ticksWithin(m_ticks.indexAt(lowerKey), m_ticks.indexAt(upperKey), from, to);
-    m_stats = ticksSummary(m_ticks, m_levels, from, to);
+    m_stats = sum(from, to);
     showStats();
+}
+
+RecordingStats ReviewSummary::sum(int from, int to) {
+    if (m_blocks.empty()) {
+        for (int block = 0; block < m_ticks.count() / kBlockTicks; ++block) {
+            m_blocks.push_back(
+                ticksSummary(m_ticks, m_levels, block * kBlockTicks, (block + 1) * kBlockTicks - 1));
+        }
+    }
+    // The whole blocks firstBlock..lastBlock lie in from..to.
+    const int firstBlock = (std::max(from, 0) + kBlockTicks - 1) / kBlockTicks;
+    const int lastBlock = (to + 1) / kBlockTicks - 1;
+    if (from > to || firstBlock > lastBlock) {
+        return ticksSummary(m_ticks, m_levels, from, to);
+    }
+    RecordingStats stats = ticksSummary(m_ticks, m_levels, from, firstBlock * kBlockTicks - 1);
+    for (int block = firstBlock; block <= lastBlock; ++block) {
+        addStats(stats, m_blocks[static_cast<std::size_t>(block)]);
+    }
+    addStats(stats, ticksSummary(m_ticks, m_levels, (lastBlock + 1) * kBlockTicks, to));
+    return stats;
 }
 
 void ReviewSummary::showStats() {

@@ -2,6 +2,7 @@
 
 #include <QTableWidget>
 #include <array>
+#include <vector>
 
 #include "recording_stats.h"
 #include "review_ticks.h"
@@ -23,11 +24,15 @@ public:
     const zorvik::RecordingStats& stats() const { return m_stats; }
 
 private:
+    zorvik::RecordingStats sum(int from, int to);
     void showStats();
 
     const ReviewTicks& m_ticks;
     const Levels m_levels;
     zorvik::RecordingStats m_stats;
+    // The figures of each whole block of kBlockTicks ticks, summed on the first call: a view over most of
+    // a long recording adds up blocks and sums tick by tick only at its ends.
+    std::vector<zorvik::RecordingStats> m_blocks;
 };
 
 // The figures of ticks from..to (none when from > to).
