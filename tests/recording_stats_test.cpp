@@ -195,21 +195,8 @@ TEST(RecordingStats, PartsAddedUpAreTheWhole) {
         RecordingStats parts = sum(ticks, 0, split);
         const RecordingStats later = sum(ticks, split, ticks.size());
         for (int line = 0; line < kLineCount; ++line) {
-            const std::string where =
-                "split at " + std::to_string(split) + ", line " + std::to_string(line + 1);
-            LineStats& s = parts[static_cast<std::size_t>(line)];
-            s.add(later[static_cast<std::size_t>(line)]);
-            const LineStats& w = whole[static_cast<std::size_t>(line)];
-            EXPECT_EQ(s.ticks, w.ticks) << where;
-            EXPECT_EQ(s.measured, w.measured) << where;
-            EXPECT_EQ(s.overLimit, w.overLimit) << where;
-            EXPECT_EQ(s.receiveErrors, w.receiveErrors) << where;
-            EXPECT_EQ(s.checksumErrors, w.checksumErrors) << where;
-            EXPECT_EQ(s.minLevel, w.minLevel) << where;
-            EXPECT_EQ(s.maxLevel, w.maxLevel) << where;
-            EXPECT_EQ(s.levelSum, w.levelSum) << where;
-            EXPECT_EQ(s.first, w.first) << where;
-            EXPECT_EQ(s.last, w.last) << where;
+            parts[static_cast<std::size_t>(line)].add(later[static_cast<std::size_t>(line)]);
         }
+        EXPECT_EQ(parts, whole) << "split at " << split;
     }
 }

@@ -716,20 +716,8 @@ TEST_F(ReviewWindowTest, TheSummaryOfALongViewIsThatOfItsTicks) {
         SCOPED_TRACE(std::to_string(from) + ".." + std::to_string(to));
         window->summary()->showBetween(keyOf(from) - 0.5, keyOf(to) + 0.5);
         const RecordingStats expected = ticksSummary(window->ticks(), levels, from, to);
-        for (std::size_t line = 0; line < kLineCount; ++line) {
-            const LineStats& shown = window->summary()->stats()[line];
-            EXPECT_EQ(shown.ticks, to - from + 1);
-            EXPECT_EQ(shown.ticks, expected[line].ticks);
-            EXPECT_EQ(shown.measured, expected[line].measured);
-            EXPECT_EQ(shown.overLimit, expected[line].overLimit);
-            EXPECT_EQ(shown.receiveErrors, expected[line].receiveErrors);
-            EXPECT_EQ(shown.checksumErrors, expected[line].checksumErrors);
-            EXPECT_EQ(shown.minLevel, expected[line].minLevel);
-            EXPECT_EQ(shown.maxLevel, expected[line].maxLevel);
-            EXPECT_EQ(shown.levelSum, expected[line].levelSum);
-            EXPECT_EQ(shown.first, expected[line].first);
-            EXPECT_EQ(shown.last, expected[line].last);
-        }
+        EXPECT_EQ(window->summary()->stats(), expected);
+        EXPECT_EQ(expected[0].ticks, to - from + 1);
     }
 }
 

@@ -107,11 +107,10 @@ void ReviewSummary::showBetween(double lowerKey, double upperKey) {
 }
 
 RecordingStats ReviewSummary::sum(int from, int to) {
-    if (m_blocks.empty()) {
-        for (int block = 0; block < m_ticks.count() / kBlockTicks; ++block) {
-            m_blocks.push_back(
-                ticksSummary(m_ticks, m_levels, block * kBlockTicks, (block + 1) * kBlockTicks - 1));
-        }
+    // Blocks filled since the last call are summed now: the ticks only ever grow.
+    for (int block = static_cast<int>(m_blocks.size()); block < m_ticks.count() / kBlockTicks; ++block) {
+        m_blocks.push_back(
+            ticksSummary(m_ticks, m_levels, block * kBlockTicks, (block + 1) * kBlockTicks - 1));
     }
     // The whole blocks firstBlock..lastBlock lie in from..to.
     const int firstBlock = (std::max(from, 0) + kBlockTicks - 1) / kBlockTicks;

@@ -30,7 +30,7 @@ private:
     const ReviewTicks& m_ticks;
     const Levels m_levels;
     zorvik::RecordingStats m_stats;
-    // The figures of each whole block of kBlockTicks ticks, summed on the first call: a view over most of
+    // The figures of each whole block of kBlockTicks ticks, summed when first needed: a view over most of
     // a long recording adds up blocks and sums tick by tick only at its ends.
     std::vector<zorvik::RecordingStats> m_blocks;
 };
