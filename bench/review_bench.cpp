@@ -8,6 +8,7 @@
 
 #include "long_recording.h"
 #include "review_chart.h"
+#include "review_summary.h"
 #include "review_window.h"
 
 using namespace zorvik;
@@ -104,6 +105,55 @@ void BM_ReviewWindowAgainstAwk(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReviewWindowAgainstAwk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The summary under the charts over 10^6 ticks: first as the window opens, then recomputed as the view
+// changes: the whole recording, as after a double click, and a tenth of it, as when zoomed in and panned.
+void BM_SummaryOfAMillionTicks(benchmark::State& state) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("test.csv");
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !writeRecording(file, longTestFacts(), longTest())) {
+            state.SkipWithError("cannot write the recording");
+            return;
+        }
+    }
+    ReviewWindow::Opened opened = ReviewWindow::open(path);
+    if (!opened.window) {
+        state.SkipWithError("the recording did not open");
+        return;
+    }
+    const ReviewTicks& ticks = opened.window->ticks();
+    ReviewSummary& summary = *opened.window->summary();
+    const double first = ticks.keyAt(0);
+    const double last = ticks.keyAt(ticks.count() - 1);
+    // The first call also sums the blocks that the later ones add up.
+    QElapsedTimer firstClock;
+    firstClock.start();
+    summary.showBetween(first, last);
+    const double firstSeconds = secondsSince(firstClock);
+    double wholeSeconds = 0;
+    double tenthSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        summary.showBetween(first, last);
+        const double whole = secondsSince(clock);
+        clock.restart();
+        const double lower = first + (last - first) * 0.3;
+        summary.showBetween(lower, lower + (last - first) * kZoomedShare);
+        const double tenth = secondsSince(clock);
+        state.SetIterationTime(whole);
+        wholeSeconds += whole;
+        tenthSeconds += tenth;
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["first_ms"] = firstSeconds * 1e3;
+    state.counters["whole_ms"] = wholeSeconds / iterations * 1e3;
+    state.counters["tenth_ms"] = tenthSeconds / iterations * 1e3;
+}
+
+BENCHMARK(BM_SummaryOfAMillionTicks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -44,6 +44,24 @@ void LineStats::add(LineOutcome outcome, int level, RecordedTime time) {
     }
 }
 
+void LineStats::add(const LineStats& later) {
+    if (later.ticks == 0) {
+        return;
+    }
+    ticks += later.ticks;
+    measured += later.measured;
+    overLimit += later.overLimit;
+    receiveErrors += later.receiveErrors;
+    checksumErrors += later.checksumErrors;
+    if (later.measured > 0) {
+        minLevel = std::min(minLevel.value_or(*later.minLevel), *later.minLevel);
+        maxLevel = std::max(maxLevel.value_or(*later.maxLevel), *later.maxLevel);
+        levelSum += later.levelSum;
+    }
+    first = first ? first : later.first;
+    last = later.last;
+}
+
 std::optional<double> LineStats::meanLevel() const {
     if (measured == 0) {
         return std::nullopt;

@@ -50,7 +50,16 @@ struct LineStats {
 
     // `level` is read only for a measured line.
     void add(LineOutcome outcome, int level, RecordedTime time);
+    // The ticks `later` counted, which came after these.
+    void add(const LineStats& later);
     std::optional<double> meanLevel() const;
+
+    bool operator==(const LineStats& other) const {
+        return ticks == other.ticks && measured == other.measured && overLimit == other.overLimit &&
+               receiveErrors == other.receiveErrors && checksumErrors == other.checksumErrors &&
+               minLevel == other.minLevel && maxLevel == other.maxLevel && levelSum == other.levelSum &&
+               first == other.first && last == other.last;
+    }
 };
 
 using RecordingStats = std::array<LineStats, kLineCount>;

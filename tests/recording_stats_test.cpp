@@ -159,3 +159,44 @@ TEST(RecordingStats, TheMeanOfAMillionLargestWordsIsExact) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<RecordedTick> ticksOf(const std::string& rows) {
+    QByteArray bytes = QByteArray::fromStdString(kHeader + rows);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    std::vector<RecordedTick> ticks;
+    readRecording(buffer, [&ticks](const RecordedTick& tick) { ticks.push_back(tick); });
+    return ticks;
+}
+
+RecordingStats sum(const std::vector<RecordedTick>& ticks, std::size_t from, std::size_t to) {
+    RecordingStats stats;
+    for (std::size_t i = from; i < to; ++i) {
+        addTick(stats, ticks[i]);
+    }
+    return stats;
+}
+
+}  // namespace
+
+// The review window sums a long view in parts: the parts added up are the whole, wherever it is split.
+TEST(RecordingStats, PartsAddedUpAreTheWhole) {
+    const std::vector<RecordedTick> ticks =
+        ticksOf("2026-12-14T12:00:00.000+01:00,1,over_limit,100,200,300,5000,1,2,3,4,4,,," + kNote + "\n" +
+                "2026-12-14T12:00:05.000+01:00,2,receive_error,,,,,1,2,3,4,,,,\n" +
+                "2026-12-14T12:00:10.000+02:00,3,measured,40,4095,0,400,1,2,3,4,,,,\n" +
+                "2026-12-14T12:00:15.000+01:00,4,checksum_error,,,,,1,2,3,4,,12,34,\n" +
+                "2026-12-14T12:00:20.000+01:00,5,over_limit,50,65535,310,400,1,2,3,4,2,,,\n");
+    ASSERT_EQ(ticks.size(), 5U);
+    const RecordingStats whole = sum(ticks, 0, ticks.size());
+    for (std::size_t split = 0; split <= ticks.size(); ++split) {
+        RecordingStats parts = sum(ticks, 0, split);
+        const RecordingStats later = sum(ticks, split, ticks.size());
+        for (int line = 0; line < kLineCount; ++line) {
+            parts[static_cast<std::size_t>(line)].add(later[static_cast<std::size_t>(line)]);
+        }
+        EXPECT_EQ(parts, whole) << "split at " << split;
+    }
+}

@@ -7,17 +7,22 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "qt_printers.h"
 #include "review_chart.h"
+#include "review_issues.h"
 #include "review_legend.h"
+#include "review_summary.h"
 #include "review_window.h"
 #include "tick_status_word.h"
 #include "unit1.h"
@@ -614,6 +619,141 @@ TEST_F(ReviewWindowTest, BadRowsAreCountedUnderTheCharts) {
         window->issuesLabel()->text().startsWith(QStringLiteral("Пропущено строк: 3, первая — строка 4: ")))
         << window->issuesLabel()->text().toStdString();
     EXPECT_TRUE(window->issuesLabel()->text().contains(QStringLiteral("5000")));
+}
+
+// The summary's cells, a row per line.
+std::vector<QStringList> summaryRows(const ReviewWindow& window) {
+    std::vector<QStringList> rows;
+    const ReviewSummary& table = *window.summary();
+    for (int line = 0; line < table.rowCount(); ++line) {
+        QStringList cells;
+        for (int column = 0; column < table.columnCount(); ++column) {
+            cells.append(table.item(line, column)->text());
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// The figures under the charts are those of the visible ticks, and follow the shared axis.
+TEST_F(ReviewWindowTest, TheSummaryCountsWhatIsVisible) {
+    const auto window = show(write(QStringLiteral("every-status.csv"), everyStatus()));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->summary()->objectName(), QStringLiteral("summaryTable"));
+    const QString first = QStringLiteral("14.12.2026 23:59:56.000 +03:00");
+    const QString fourth = QStringLiteral("14.12.2026 23:59:59.000 +03:00");
+    const QString seventh = QStringLiteral("15.12.2026 00:00:02.000 +03:00");
+    const QString last = QStringLiteral("15.12.2026 00:00:03.000 +03:00");
+    struct Case {
+        const char* name;
+        // The range set on the third chart; none for the whole recording as it opens.
+        std::optional<QCPRange> range;
+        std::vector<QStringList> rows;
+    };
+    const Case cases[] = {
+        {"whole recording",
+         std::nullopt,
+         {{"8", "6", "1", "1", "0", "1000", "1003.8", "1007", first, last},
+          {"8", "5", "1", "1", "1", "2000", "2003.8", "2007", first, last},
+          {"8", "6", "1", "1", "0", "3000", "3000.0", "3000", first, last},
+          {"8", "6", "1", "1", "0", "4000", "4000.0", "4000", first, last}}},
+        {"ticks 3 to 6",
+         QCPRange(keyOf(3) - 0.5, keyOf(6) + 0.5),
+         {{"4", "3", "0", "1", "0", "1004", "1005.0", "1006", fourth, seventh},
+          {"4", "2", "0", "1", "1", "2005", "2005.5", "2006", fourth, seventh},
+          {"4", "3", "0", "1", "0", "3000", "3000.0", "3000", fourth, seventh},
+          {"4", "3", "0", "1", "0", "4000", "4000.0", "4000", fourth, seventh}}},
+        {"between two ticks", QCPRange(keyOf(1) + 0.2, keyOf(1) + 0.8),
+         std::vector<QStringList>(4, {"0", "0", "0", "0", "0", "—", "—", "—", "—", "—"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.range) {
+            window->chart(2)->xAxis->setRange(*c.range);
+        }
+        EXPECT_EQ(summaryRows(*window), c.rows);
+    }
+    QTest::mouseDClick(window->chart(3), Qt::LeftButton, Qt::NoModifier, centre(window->chart(3)));
+    for (int line = 0; line < kLineCount; ++line) {
+        window->chart(line)->refresh(QCustomPlot::rpImmediateRefresh);
+    }
+    EXPECT_EQ(summaryRows(*window), cases[0].rows);
+}
+
+// A long view is summed from blocks of ticks and tick by tick at its ends: the figures are those of its
+// ticks one by one, wherever the view starts and ends.
+TEST_F(ReviewWindowTest, TheSummaryOfALongViewIsThatOfItsTicks) {
+    constexpr int kTicks = 3 * 4096 + 100;
+    std::vector<RecordedTick> ticks(kTicks);
+    for (int i = 0; i < kTicks; ++i) {
+        RecordedTick& tick = ticks[static_cast<std::size_t>(i)];
+        tick.timeMs = kStartMs + kTickMs * i;
+        tick.sample = i + 1;
+        tick.levels = {static_cast<std::uint16_t>(i % 4096), static_cast<std::uint16_t>((i * 7) % 4096), 3000,
+                       static_cast<std::uint16_t>(4095 - i % 4096)};
+        tick.calibration = {1900, 1985, 2040, 1970};
+        if (i % 7 == 3) {
+            tick.status = TickStatus::ReceiveError;
+            tick.levels = {};
+        } else if (i % 11 == 5) {
+            tick.status = TickStatus::ChecksumError;
+            tick.levels = {};
+        } else if (i % 13 == 6) {
+            tick.status = TickStatus::OverLimit;
+            tick.overLimitMask = 0b0100;
+            tick.levels[2] = 5000;
+        }
+    }
+    const auto window = show(write(QStringLiteral("long.csv"), ticks));
+    ASSERT_TRUE(window);
+    ReviewSummary::Levels levels{};
+    for (int line = 0; line < kLineCount; ++line) {
+        levels[static_cast<std::size_t>(line)] = &window->chart(line)->measuredSeries();
+    }
+    const std::pair<int, int> views[] = {{0, kTicks - 1}, {0, 4095},    {1, 4096},     {4095, 8192},
+                                         {17, 12300},     {4096, 8191}, {5000, 12387}, {100, 200}};
+    for (const auto& [from, to] : views) {
+        SCOPED_TRACE(std::to_string(from) + ".." + std::to_string(to));
+        window->summary()->showBetween(keyOf(from) - 0.5, keyOf(to) + 0.5);
+        const RecordingStats expected = ticksSummary(window->ticks(), levels, from, to);
+        EXPECT_EQ(window->summary()->stats(), expected);
+        EXPECT_EQ(expected[0].ticks, to - from + 1);
+    }
+}
+
+// The label names the first skipped row; the list names every one, and every place the clock went back.
+TEST_F(ReviewWindowTest, EverySkippedRowCanBeRead) {
+    QFile good(write(QStringLiteral("good.csv"), everyStatus()));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = good.readAll().split('\n');
+    lines[3].replace("receive_error,,", "receive_error,5000,");
+    lines[4].append("stray note");
+    lines[6] = lines[6].left(lines[6].lastIndexOf(','));
+    // The clock goes back a minute at line 8 (tick 6).
+    lines[7].replace("2026-12-15T00:00:02", "2026-12-14T23:59:02");
+    QByteArray bytes = lines.join('\n');
+    bytes.append("2026-12-15T00:00:09.000+03:00,108,mea");
+    const auto window = show(writeBytes(QStringLiteral("bad-rows.csv"), bytes));
+    ASSERT_TRUE(window);
+    ASSERT_FALSE(window->allIssuesButton()->isHidden());
+    QTest::mouseClick(window->allIssuesButton(), Qt::LeftButton);
+    const auto* list = window->findChild<ReviewIssues*>();
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_TRUE(list->list()->isReadOnly());
+    const QStringList entries = list->list()->toPlainText().split(QLatin1Char('\n'));
+    const QStringList starts = {"строка 4: line1 is 5000", "строка 7: ", "строка 8: the clock went back",
+                                "строка 10: the row is cut short"};
+    ASSERT_EQ(entries.size(), starts.size()) << list->list()->toPlainText().toStdString();
+    for (int i = 0; i < starts.size(); ++i) {
+        EXPECT_TRUE(entries[i].startsWith(starts[i])) << entries[i].toStdString();
+    }
+}
+
+TEST_F(ReviewWindowTest, ARecordingWithoutIssuesOffersNoList) {
+    const auto window = show(write(QStringLiteral("every-status.csv"), everyStatus()));
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->allIssuesButton()->isHidden());
 }
 
 TEST_F(ReviewWindowTest, WhatHoldsNoTickOpensNoWindow) {

@@ -60,17 +60,10 @@ QString ReviewChart::readoutAt(double key) const {
         .arg(tickStatusWord(shown));
 }
 
-// The ticks first..last of the view, clipped to the recording; from > to when none is in view.
-void ReviewChart::ticksInView(double first, double last, int& from, int& to) const {
-    const int n = m_ticks.count();
-    from = static_cast<int>(std::clamp(std::ceil(first), 0.0, static_cast<double>(n)));
-    to = static_cast<int>(std::clamp(std::floor(last), -1.0, n - 1.0));
-}
-
 void ReviewChart::widenExtent(double first, double last, double& lower, double& upper) const {
     int from = 0;
     int to = 0;
-    ticksInView(first, last, from, to);
+    m_ticks.ticksWithin(first, last, from, to);
     if (from > to) {
         return;
     }
@@ -85,7 +78,7 @@ void ReviewChart::widenExtent(double first, double last, double& lower, double& 
 void ReviewChart::drawExtras(double first, double last, int columns) {
     int from = 0;
     int to = 0;
-    ticksInView(first, last, from, to);
+    m_ticks.ticksWithin(first, last, from, to);
     drawCalibration(from, to);
     drawMarks(from, to, columns);
 }
@@ -140,14 +133,19 @@ void ReviewChart::drawMarks(int first, int last, int columns) {
     m_overLimitMarks->data()->set(overLimit, true);
 }
 
-QString recordedTimeText(const ReviewTicks& ticks, int i) {
-    const int offsetMinutes = ticks.utcOffsetMinutes(i);
-    const QDateTime time =
-        QDateTime::fromMSecsSinceEpoch(ticks.timeMs(i), QTimeZone::utc()).toOffsetFromUtc(offsetMinutes * 60);
+QString recordedTimeText(const RecordedTime& time) {
+    const int offsetMinutes = time.utcOffsetMinutes;
+    const QDateTime local =
+        QDateTime::fromMSecsSinceEpoch(time.ms, QTimeZone::utc()).toOffsetFromUtc(offsetMinutes * 60);
     return QStringLiteral("%1 %2%3:%4")
-        .arg(time.toString(kReadoutTimeFormat), offsetMinutes < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+        .arg(local.toString(kReadoutTimeFormat),
+             offsetMinutes < 0 ? QStringLiteral("-") : QStringLiteral("+"))
         .arg(std::abs(offsetMinutes) / 60, 2, 10, QLatin1Char('0'))
         .arg(std::abs(offsetMinutes) % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString recordedTimeText(const ReviewTicks& ticks, int i) {
+    return recordedTimeText(RecordedTime{ticks.timeMs(i), ticks.utcOffsetMinutes(i)});
 }
 
 void ReviewChart::mouseMoveEvent(QMouseEvent* event) {

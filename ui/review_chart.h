@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recording_stats.h"
 #include "review_ticks.h"
 #include "trend_chart.h"
 
@@ -30,7 +31,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    void ticksInView(double first, double last, int& from, int& to) const;
     void drawCalibration(int first, int last);
     void drawMarks(int first, int last, int columns);
 
@@ -40,5 +40,6 @@ private:
     QCPGraph* m_overLimitMarks = nullptr;
 };
 
-// "14.12.2026 12:00:05.123 +03:00": tick i's time as it was recorded, with its UTC offset.
+// "14.12.2026 12:00:05.123 +03:00": a time as it was recorded, with its UTC offset; tick i's.
+QString recordedTimeText(const zorvik::RecordedTime& time);
 QString recordedTimeText(const ReviewTicks& ticks, int i);

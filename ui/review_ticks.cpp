@@ -144,6 +144,12 @@ double ReviewTicks::keyAt(double index) const {
 
 // Binary search over the ticks' places on the time axis; between two ticks the fraction of the way, so that
 // ceil and floor of it give the ticks inside a key range.
+void ReviewTicks::ticksWithin(double first, double last, int& from, int& to) const {
+    const int n = count();
+    from = static_cast<int>(std::clamp(std::ceil(first), 0.0, static_cast<double>(n)));
+    to = static_cast<int>(std::clamp(std::floor(last), -1.0, n - 1.0));
+}
+
 double ReviewTicks::indexAt(double key) const {
     const int n = count();
     if (n == 0 || std::isnan(key) || key < keyAt(0)) {

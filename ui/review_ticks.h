@@ -53,6 +53,9 @@ public:
     // The word the unit sent for the line at tick i, where it was over the limit.
     std::optional<int> overLimitWord(int i, int line) const;
 
+    // The ticks first..last (fractions allowed), clipped to the recording; from > to when there is none.
+    void ticksWithin(double first, double last, int& from, int& to) const;
+
     // Whether ticks are missing from the file between the ticks at `from` and `to` (fractions allowed).
     bool gapBetween(double from, double to) const;
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
@@ -12,7 +13,9 @@
 #include <limits>
 
 #include "review_chart.h"
+#include "review_issues.h"
 #include "review_legend.h"
+#include "review_summary.h"
 #include "shared_time_axis.h"
 #include "trend_export.h"
 #include "whole_file.h"
@@ -103,6 +106,14 @@ ReviewWindow::ReviewWindow(const QString& path, FileChooser chooseFile)
         connect(chart, &TrendChart::savePngRequested, this, [this, line] { savePng(line); });
         m_charts[static_cast<std::size_t>(line)] = chart;
     }
+    ReviewSummary::Levels levels{};
+    for (int line = 0; line < kLineCount; ++line) {
+        levels[static_cast<std::size_t>(line)] = &m_charts[static_cast<std::size_t>(line)]->measuredSeries();
+    }
+    m_summary = new ReviewSummary(m_ticks, levels, this);
+    // The four charts share one range: the first one's is what is visible.
+    connect(m_charts.front()->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), m_summary,
+            [this](const QCPRange& range) { m_summary->showBetween(range.lower, range.upper); });
     m_legend = new ReviewLegend(*m_charts.front(), this);
     m_readout =
         new QLabel(QStringLiteral("Наведите указатель на график: время, уровень и состояние точки."), this);
@@ -113,12 +124,19 @@ ReviewWindow::ReviewWindow(const QString& path, FileChooser chooseFile)
     m_saved = new QLabel(this);
     m_saved->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_saved->hide();
+    m_allIssues = new QPushButton(QStringLiteral("Все замечания…"), this);
+    m_allIssues->hide();
+    connect(m_allIssues, &QPushButton::clicked, this, &ReviewWindow::showAllIssues);
+    auto* issues = new QHBoxLayout;
+    issues->addWidget(m_issues, 1);
+    issues->addWidget(m_allIssues, 0, Qt::AlignTop);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(charts, 1);
     layout->addWidget(m_legend);
+    layout->addWidget(m_summary);
     layout->addWidget(m_readout);
-    layout->addWidget(m_issues);
+    layout->addLayout(issues);
     layout->addWidget(m_saved);
 }
 
@@ -186,6 +204,18 @@ void ReviewWindow::showIssues(const RecordingSummary& summary) {
     }
     m_issues->setText(sentences.join(QLatin1Char('\n')));
     m_issues->show();
+    for (const RecordingIssue& issue : summary.issues) {
+        if (issue.kind == RecordingIssue::Kind::SkippedRow || issue.kind == RecordingIssue::Kind::ClockBack) {
+            m_rowIssues.push_back(issue);
+        }
+    }
+    m_allIssues->show();
+}
+
+void ReviewWindow::showAllIssues() {
+    auto* list = new ReviewIssues(windowTitle(), m_rowIssues, this);
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    list->show();
 }
 
 // Once, however often the clock went back: the first place, from which time to which, and what the time

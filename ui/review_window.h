@@ -9,8 +9,10 @@
 #include "review_ticks.h"
 
 class QLabel;
+class QPushButton;
 class ReviewChart;
 class ReviewLegend;
+class ReviewSummary;
 
 // One recorded test, opened from its file and shown as the live window shows a test: a chart per line,
 // here against clock time. It never touches a port.
@@ -30,6 +32,10 @@ public:
     const ReviewTicks& ticks() const { return m_ticks; }
     // What the file's bad rows cost, and where the clock went back, under the charts; hidden when neither.
     QLabel* issuesLabel() const { return m_issues; }
+    // Opens the list of every skipped row and every place the clock went back; shown with the label.
+    QPushButton* allIssuesButton() const { return m_allIssues; }
+    // The figures of what the charts show.
+    ReviewSummary* summary() const { return m_summary; }
     // What the charts draw, named.
     ReviewLegend* legend() const { return m_legend; }
     // The point under the pointer.
@@ -47,6 +53,7 @@ private:
     void showIssues(const zorvik::RecordingSummary& summary);
     QString clockWentBack(const zorvik::RecordingIssue& first, int count) const;
     void savePng(int line);
+    void showAllIssues();
 
     QString m_path;
     FileChooser m_chooseFile;
@@ -56,6 +63,10 @@ private:
     QLabel* m_readout = nullptr;
     QLabel* m_issues = nullptr;
     QLabel* m_saved = nullptr;
+    QPushButton* m_allIssues = nullptr;
+    ReviewSummary* m_summary = nullptr;
+    // The skipped rows and the places the clock went back, for the list.
+    std::vector<zorvik::RecordingIssue> m_rowIssues;
 };
 
 // Opens the recording in a window of its own, deleted when closed, or says in a message box (and on stderr)

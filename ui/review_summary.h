@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QTableWidget>
+#include <array>
+#include <vector>
+
+#include "recording_stats.h"
+#include "review_ticks.h"
+
+class TrendSeries;
+
+// The review window's figures for what the charts show, a row per line: ticks, how they ended, the
+// measured levels' range and mean, and the first and last time. Read-only.
+class ReviewSummary : public QTableWidget {
+    Q_OBJECT
+public:
+    using Levels = std::array<const TrendSeries*, zorvik::kLineCount>;
+
+    // `levels` are the charts' measured series, a value per tick.
+    ReviewSummary(const ReviewTicks& ticks, const Levels& levels, QWidget* parent = nullptr);
+
+    // Shows the figures of the ticks between the keys (seconds on the time axis).
+    void showBetween(double lowerKey, double upperKey);
+    const zorvik::RecordingStats& stats() const { return m_stats; }
+
+private:
+    zorvik::RecordingStats sum(int from, int to);
+    void showStats();
+
+    const ReviewTicks& m_ticks;
+    const Levels m_levels;
+    zorvik::RecordingStats m_stats;
+    // The figures of each whole block of kBlockTicks ticks, summed when first needed: a view over most of
+    // a long recording adds up blocks and sums tick by tick only at its ends.
+    std::vector<zorvik::RecordingStats> m_blocks;
+};
+
+// The figures of ticks from..to (none when from > to).
+zorvik::RecordingStats ticksSummary(const ReviewTicks& ticks, const ReviewSummary::Levels& levels, int from,
+                                    int to);
