@@ -6,6 +6,7 @@
 #include "configurator_application.h"
 #include "demo_unit.h"
 #include "form_font.h"
+#include "quit_after_first_paint.h"
 #include "review_window.h"
 #include "unit1.h"
 
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
         icon.addFile(QStringLiteral(":/icons/zorvik-configurator-%1.png").arg(size));
     }
     ConfiguratorApplication::setWindowIcon(icon);
+    quitAfterFirstPaintWhenAsked(app);
     try {
         return run(app);
     } catch (const std::exception& error) {
