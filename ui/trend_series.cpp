@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "fresh_memory.h"
+
 namespace {
 
 constexpr float kNoLower = std::numeric_limits<float>::infinity();
@@ -214,12 +216,14 @@ void TrendSeries::pointsToDraw(double xLower, double xUpper, int columns, std::v
 // The pyramid's levels too, each an eighth of the one below: they are not copied as they grow either.
 void TrendSeries::reserve(int points) {
     m_values.reserve(static_cast<std::size_t>(std::max(points, 0)));
+    backRoomInOneGo(m_values);
     std::size_t level = 0;
     for (std::size_t blocks = m_values.capacity() / kFanOut; blocks > 0; blocks /= kFanOut, ++level) {
         if (m_levels.size() == level) {
             m_levels.emplace_back();
         }
         m_levels[level].reserve(blocks);
+        backRoomInOneGo(m_levels[level]);
     }
 }
 
