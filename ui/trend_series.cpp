@@ -46,7 +46,10 @@ void TrendSeries::Add(double value, int label) {
     }
     m_values.push_back(stored);
     widen(stored, m_min, m_max);
-    summarizeTail();
+    // Checked here, not in the call: seven points in eight complete no block.
+    if (m_values.size() % kFanOut == 0) {
+        summarizeTail();
+    }
     if (m_changed) {
         m_changed();
     }
@@ -75,9 +78,6 @@ int TrendSeries::label(int i) const {
 // Each level only records complete blocks, so a point costs one block fold per kFanOut points per level:
 // constant work on average.
 void TrendSeries::summarizeTail() {
-    if (m_values.size() % kFanOut != 0) {
-        return;
-    }
     Block block{kNoLower, kNoUpper};
     for (auto it = m_values.end() - kFanOut; it != m_values.end(); ++it) {
         widen(*it, block.lower, block.upper);
