@@ -9,7 +9,8 @@ namespace {
 
 // Small enough to stay in the caches between the two threads, large enough that handing over is rare.
 constexpr std::size_t kBatchTicks = 4096;
-constexpr std::size_t kBatchesAhead = 8;
+// A quarter of a 10^6-tick recording (10 MB): what the thread reads while the program starts.
+constexpr std::size_t kBatchesAhead = 64;
 
 std::size_t linesAfterHeader(const QString& path) {
     QFile file(path);
@@ -22,7 +23,7 @@ std::size_t linesAfterHeader(const QString& path) {
 
 }  // namespace
 
-RecordingReadAside::RecordingReadAside(const QString& path) {
+RecordingReadAside::RecordingReadAside(const QString& path) : m_path(path) {
     m_reading = std::async(std::launch::async, [this, path] { return read(path); });
 }
 

@@ -24,6 +24,7 @@ public:
     RecordingReadAside(const RecordingReadAside&) = delete;
     RecordingReadAside& operator=(const RecordingReadAside&) = delete;
 
+    const QString& path() const { return m_path; }
     // No more rows than this: the file's lines after the header, counted before its rows are read.
     std::size_t mostRows();
     // The next batch in `batch`, whose old rows are dropped; false once every row has been handed over.
@@ -37,6 +38,7 @@ private:
     void hand(std::vector<RecordedTick>& filled);
     void finishHandingOver();
 
+    const QString m_path;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::optional<std::size_t> m_mostRows;

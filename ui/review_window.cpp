@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "recording_read_aside.h"
 #include "review_chart.h"
@@ -147,8 +148,10 @@ ReviewWindow::~ReviewWindow() {
     }
 }
 
-ReviewWindow::Opened ReviewWindow::open(const QString& path, FileChooser chooseFile) {
-    RecordingReadAside reading(path);
+ReviewWindow::Opened ReviewWindow::open(const QString& path, FileChooser chooseFile,
+                                        RecordingReadAside* readingAlready) {
+    std::optional<RecordingReadAside> own;
+    RecordingReadAside& reading = readingAlready ? *readingAlready : own.emplace(path);
     Opened opened;
     opened.window.reset(new ReviewWindow(path, std::move(chooseFile)));
     ReviewWindow& window = *opened.window;
@@ -267,8 +270,9 @@ std::size_t ReviewWindow::memoryBytes() const {
     return bytes;
 }
 
-bool showRecording(const QString& path, QWidget* parent, FileChooser chooseFile) {
-    ReviewWindow::Opened opened = ReviewWindow::open(path, std::move(chooseFile));
+bool showRecording(const QString& path, QWidget* parent, FileChooser chooseFile,
+                   RecordingReadAside* reading) {
+    ReviewWindow::Opened opened = ReviewWindow::open(path, std::move(chooseFile), reading);
     if (!opened.window) {
         // Also for a terminal: `--view` may have been typed there.
         qCWarning(lcReview).noquote() << opened.error;
