@@ -4,7 +4,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <vector>
 
 using namespace zorvik;
 
@@ -56,23 +58,34 @@ TestFacts longTestFacts() {
     return facts;
 }
 
-double awkSeconds(const QString& path) {
-    const QByteArray file = path.toLocal8Bit();
-    char* const argv[] = {const_cast<char*>("awk"), const_cast<char*>("-F,"),
-                          const_cast<char*>("{s+=$3} END {print s}"), const_cast<char*>(file.constData()),
-                          nullptr};
+double runSeconds(const QStringList& command) {
+    std::vector<QByteArray> words;
+    std::vector<char*> argv;
+    for (const QString& word : command) {
+        words.push_back(word.toLocal8Bit());
+    }
+    for (QByteArray& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     QElapsedTimer clock;
     clock.start();
     pid_t pid = 0;
     int status = 0;
-    const bool ran = posix_spawnp(&pid, "awk", &actions, nullptr, argv, environ) == 0 &&
+    const bool ran = posix_spawnp(&pid, argv.front(), &actions, nullptr, argv.data(), environ) == 0 &&
                      waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     posix_spawn_file_actions_destroy(&actions);
     return ran ? seconds : -1;
+}
+
+double awkSeconds(const QString& path) {
+    return runSeconds(
+        {QStringLiteral("awk"), QStringLiteral("-F,"), QStringLiteral("{s+=$4} END {print s}"), path});
 }
 
 }  // namespace bench

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "recording_format.h"
@@ -14,8 +15,10 @@ inline constexpr int kLongTestTicks = 1'000'000;
 std::vector<zorvik::RecordedTick> longTest();
 zorvik::TestFacts longTestFacts();
 
-// awk summing a column of the file, its whole run started as a shell would start it and its output thrown
-// away: the yardstick for reading a recording. -1 when it failed.
+// The whole run of a program found on the PATH, or named by its path, started as a shell would start it with
+// this process's environment, its output and messages thrown away; -1 when it failed.
+double runSeconds(const QStringList& command);
+// awk summing a number column of the file: the yardstick for reading a recording.
 double awkSeconds(const QString& path);
 
 }  // namespace bench

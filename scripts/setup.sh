@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the benchmarks need, where they are missing;
-# with --windows also those of the Windows build and its checks under Wine (scripts/build-windows.sh).
+# with --windows also those of the Windows build and its checks under Wine (scripts/build-windows.sh), with
+# --bench also Kst 2, which the review window's start is measured against.
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,9 @@ packages=(
 )
 if [ "${1:-}" = "--windows" ]; then
     packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix googletest wine wine64 unzip)
+fi
+if [ "${1:-}" = "--bench" ]; then
+    packages+=(kst)
 fi
 
 missing=()

@@ -564,17 +564,25 @@ RecordingSummary readRecordingFile(const QString& path, const RecordingReader::T
     return readRecording(file, seen);
 }
 
+std::size_t countLineEnds(QIODevice& device) {
+    std::size_t lineEnds = 0;
+    // memchr skips a row in a few wide steps; a count byte by byte costs more than the rest of the pass.
+    forEachBlock(device, [&lineEnds](const char* data, std::size_t size) {
+        const char* const end = data + size;
+        for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p) {
+            ++lineEnds;
+        }
+    });
+    return lineEnds;
+}
+
 // No more rows than line ends: counting them first lets the vector be allocated once, at its size.
 // Reading a file twice from the page cache costs less than growing the vector or copying it to fit.
 Recording loadRecording(QIODevice& device) {
     Recording recording;
     const qint64 start = device.pos();
     if (!device.isSequential()) {
-        std::size_t lineEnds = 0;
-        forEachBlock(device, [&lineEnds](const char* data, std::size_t size) {
-            lineEnds += static_cast<std::size_t>(std::count(data, data + size, '\n'));
-        });
-        recording.ticks.reserve(lineEnds);
+        recording.ticks.reserve(countLineEnds(device));
         device.seek(start);
     }
     recording.summary =

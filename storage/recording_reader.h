@@ -132,6 +132,9 @@ struct Recording {
     RecordingSummary summary;
 };
 
+// The line ends from where the device stands to its end: a recording holds no more rows.
+std::size_t countLineEnds(QIODevice& device);
+
 // Every good row in memory, the vector no larger than the rows it holds.
 Recording loadRecording(QIODevice& device);
 Recording loadRecordingFile(const QString& path);

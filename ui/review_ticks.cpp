@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "fresh_memory.h"
+
 using namespace zorvik;
 
 namespace {
@@ -69,6 +71,8 @@ void ReviewTicks::add(const RecordedTick& tick) {
 void ReviewTicks::reserve(int ticks) {
     m_offsets.reserve(static_cast<std::size_t>(std::max(ticks, 0)));
     m_flags.reserve(static_cast<std::size_t>(std::max(ticks, 0)));
+    backRoomInOneGo(m_offsets);
+    backRoomInOneGo(m_flags);
 }
 
 void ReviewTicks::finish() {

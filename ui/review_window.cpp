@@ -11,7 +11,9 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <optional>
 
+#include "recording_read_aside.h"
 #include "review_chart.h"
 #include "review_issues.h"
 #include "review_legend.h"
@@ -27,8 +29,6 @@ Q_LOGGING_CATEGORY(lcReview, "zorvik.review", QtWarningMsg)
 namespace {
 
 const QSize kWindowSize(1000, 720);
-// The shortest row a recording can hold: the time, 14 commas, a status word and one digit per number.
-constexpr qint64 kShortestRowBytes = 61;
 constexpr int kChartColumns = 2;
 
 // The first issue of the kind, and how many there are.
@@ -148,19 +148,26 @@ ReviewWindow::~ReviewWindow() {
     }
 }
 
-ReviewWindow::Opened ReviewWindow::open(const QString& path, FileChooser chooseFile) {
+ReviewWindow::Opened ReviewWindow::open(const QString& path, FileChooser chooseFile,
+                                        RecordingReadAside* readingAlready) {
+    std::optional<RecordingReadAside> own;
+    RecordingReadAside& reading = readingAlready ? *readingAlready : own.emplace(path);
     Opened opened;
     opened.window.reset(new ReviewWindow(path, std::move(chooseFile)));
     ReviewWindow& window = *opened.window;
-    // No more ticks than the file has room for; what is left over is given back below.
-    const int mostTicks =
-        static_cast<int>(std::min<qint64>(QFileInfo(path).size() / kShortestRowBytes, INT_MAX));
+    // No more ticks than the file has rows; what is left over when rows are skipped is given back below.
+    const int mostTicks = static_cast<int>(std::min<std::size_t>(reading.mostRows(), INT_MAX));
     window.m_ticks.reserve(mostTicks);
     for (ReviewChart* chart : window.m_charts) {
         chart->measuredSeries().reserve(mostTicks);
     }
-    const RecordingSummary summary =
-        readRecordingFile(path, [&window](const RecordedTick& tick) { window.add(tick); });
+    std::vector<RecordedTick> batch;
+    while (reading.next(batch)) {
+        for (const RecordedTick& tick : batch) {
+            window.add(tick);
+        }
+    }
+    const RecordingSummary summary = reading.summary();
     if (window.m_ticks.count() == 0) {
         opened.error = nothingToShow(path, summary);
         opened.window.reset();
@@ -263,8 +270,9 @@ std::size_t ReviewWindow::memoryBytes() const {
     return bytes;
 }
 
-bool showRecording(const QString& path, QWidget* parent, FileChooser chooseFile) {
-    ReviewWindow::Opened opened = ReviewWindow::open(path, std::move(chooseFile));
+bool showRecording(const QString& path, QWidget* parent, FileChooser chooseFile,
+                   RecordingReadAside* reading) {
+    ReviewWindow::Opened opened = ReviewWindow::open(path, std::move(chooseFile), reading);
     if (!opened.window) {
         // Also for a terminal: `--view` may have been typed there.
         qCWarning(lcReview).noquote() << opened.error;

@@ -13,6 +13,9 @@ class QPushButton;
 class ReviewChart;
 class ReviewLegend;
 class ReviewSummary;
+namespace zorvik {
+class RecordingReadAside;
+}
 
 // One recorded test, opened from its file and shown as the live window shows a test: a chart per line,
 // here against clock time. It never touches a port.
@@ -24,8 +27,10 @@ public:
         std::unique_ptr<ReviewWindow> window;
         QString error;
     };
-    // Reads the file; the file dialogs go through `chooseFile` when given (tests).
-    static Opened open(const QString& path, FileChooser chooseFile = {});
+    // Reads the file, or takes its rows from `reading` when that is already under way; the file dialogs go
+    // through `chooseFile` when given (tests).
+    static Opened open(const QString& path, FileChooser chooseFile = {},
+                       zorvik::RecordingReadAside* reading = nullptr);
     ~ReviewWindow() override;
 
     ReviewChart* chart(int line) const { return m_charts[static_cast<std::size_t>(line)]; }
@@ -71,4 +76,5 @@ private:
 
 // Opens the recording in a window of its own, deleted when closed, or says in a message box (and on stderr)
 // why not and returns false.
-bool showRecording(const QString& path, QWidget* parent = nullptr, FileChooser chooseFile = {});
+bool showRecording(const QString& path, QWidget* parent = nullptr, FileChooser chooseFile = {},
+                   zorvik::RecordingReadAside* reading = nullptr);

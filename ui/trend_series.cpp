@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "fresh_memory.h"
+
 namespace {
 
 constexpr float kNoLower = std::numeric_limits<float>::infinity();
@@ -44,7 +46,10 @@ void TrendSeries::Add(double value, int label) {
     }
     m_values.push_back(stored);
     widen(stored, m_min, m_max);
-    summarizeTail();
+    // Checked here, not in the call: seven points in eight complete no block.
+    if (m_values.size() % kFanOut == 0) {
+        summarizeTail();
+    }
     if (m_changed) {
         m_changed();
     }
@@ -73,9 +78,6 @@ int TrendSeries::label(int i) const {
 // Each level only records complete blocks, so a point costs one block fold per kFanOut points per level:
 // constant work on average.
 void TrendSeries::summarizeTail() {
-    if (m_values.size() % kFanOut != 0) {
-        return;
-    }
     Block block{kNoLower, kNoUpper};
     for (auto it = m_values.end() - kFanOut; it != m_values.end(); ++it) {
         widen(*it, block.lower, block.upper);
@@ -211,8 +213,18 @@ void TrendSeries::pointsToDraw(double xLower, double xUpper, int columns, std::v
     }
 }
 
+// The pyramid's levels too, each an eighth of the one below: they are not copied as they grow either.
 void TrendSeries::reserve(int points) {
     m_values.reserve(static_cast<std::size_t>(std::max(points, 0)));
+    backRoomInOneGo(m_values);
+    std::size_t level = 0;
+    for (std::size_t blocks = m_values.capacity() / kFanOut; blocks > 0; blocks /= kFanOut, ++level) {
+        if (m_levels.size() == level) {
+            m_levels.emplace_back();
+        }
+        m_levels[level].reserve(blocks);
+        backRoomInOneGo(m_levels[level]);
+    }
 }
 
 void TrendSeries::squeeze() {

@@ -75,6 +75,7 @@ private:
         float upper = 0;
     };
 
+    // Once the points complete a block.
     void summarizeTail();
     bool accumulate(long long first, long long end, float& lower, float& upper) const;
     bool indexRange(double xLower, double xUpper, long long& first, long long& last) const;
