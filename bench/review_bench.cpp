@@ -106,8 +106,8 @@ void BM_ReviewWindowAgainstAwk(benchmark::State& state) {
 
 BENCHMARK(BM_ReviewWindowAgainstAwk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The summary under the charts over 10^6 ticks: first as the window opens, then recomputed as the view
-// changes: the whole recording, as after a double click, and a tenth of it, as when zoomed in and panned.
+// The summary under the charts over 10^6 ticks, recomputed as the view changes: the whole recording, as
+// after a double click, and a tenth of it, as when zoomed in and panned.
 void BM_SummaryOfAMillionTicks(benchmark::State& state) {
     QTemporaryDir folder;
     const QString path = folder.filePath("test.csv");
@@ -127,11 +127,6 @@ void BM_SummaryOfAMillionTicks(benchmark::State& state) {
     ReviewSummary& summary = *opened.window->summary();
     const double first = ticks.keyAt(0);
     const double last = ticks.keyAt(ticks.count() - 1);
-    // The first call also sums the blocks that the later ones add up.
-    QElapsedTimer firstClock;
-    firstClock.start();
-    summary.showBetween(first, last);
-    const double firstSeconds = secondsSince(firstClock);
     double wholeSeconds = 0;
     double tenthSeconds = 0;
     for (auto _ : state) {
@@ -148,7 +143,6 @@ void BM_SummaryOfAMillionTicks(benchmark::State& state) {
         tenthSeconds += tenth;
     }
     const auto iterations = static_cast<double>(state.iterations());
-    state.counters["first_ms"] = firstSeconds * 1e3;
     state.counters["whole_ms"] = wholeSeconds / iterations * 1e3;
     state.counters["tenth_ms"] = tenthSeconds / iterations * 1e3;
 }

@@ -12,13 +12,35 @@ constexpr std::size_t kBatchTicks = 4096;
 // A quarter of a 10^6-tick recording (10 MB): what the thread reads while the program starts.
 constexpr std::size_t kBatchesAhead = 64;
 
-std::size_t linesAfterHeader(const QString& path) {
+// What the rows' length is judged from: a few thousand rows of a long recording.
+constexpr qint64 kSampledBytes = 256 * 1024;
+// Rows differ by a few digits at most; a guess a little high saves the vectors growing at the end.
+constexpr double kRowAllowance = 1.02;
+constexpr std::size_t kRowsToSpare = 16;
+
+// About the rows after the header, from the file's size and its first rows' length: counting every line
+// first would cost a pass over the whole file before its first row is read. Exact for a file that fits
+// in the sample.
+std::size_t estimatedRows(const QString& path) {
     QFile file(path);
     if (fileKindOf(path) != FileKind::Regular || !file.open(QIODevice::ReadOnly)) {
         return 0;
     }
-    const std::size_t lineEnds = countLineEnds(file);
-    return lineEnds > 0 ? lineEnds - 1 : 0;
+    const QByteArray head = file.read(kSampledBytes);
+    const qsizetype headerEnd = head.indexOf('\n');
+    if (headerEnd < 0) {
+        return 0;
+    }
+    const auto sampledRows = static_cast<std::size_t>(head.count('\n') - 1);
+    if (file.size() <= head.size()) {
+        return sampledRows + (head.endsWith('\n') ? 0 : 1);
+    }
+    if (sampledRows == 0) {
+        return kRowsToSpare;
+    }
+    const double rowBytes = static_cast<double>(head.lastIndexOf('\n') - headerEnd) / sampledRows;
+    const double rows = static_cast<double>(file.size() - headerEnd - 1) / rowBytes;
+    return static_cast<std::size_t>(rows * kRowAllowance) + kRowsToSpare;
 }
 
 }  // namespace
@@ -38,10 +60,10 @@ RecordingReadAside::~RecordingReadAside() {
     }
 }
 
-std::size_t RecordingReadAside::mostRows() {
+std::size_t RecordingReadAside::expectedRows() {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_mostRows || m_done; });
-    return m_mostRows.value_or(0);
+    m_changed.wait(lock, [this] { return m_expectedRows || m_done; });
+    return m_expectedRows.value_or(0);
 }
 
 bool RecordingReadAside::next(std::vector<RecordedTick>& batch) {
@@ -71,7 +93,7 @@ RecordingSummary RecordingReadAside::read(const QString& path) {
         RecordingReadAside& aside;
         ~Finish() { aside.finishHandingOver(); }
     } finish{*this};
-    setMostRows(linesAfterHeader(path));
+    setExpectedRows(estimatedRows(path));
     std::vector<RecordedTick> filling;
     filling.reserve(kBatchTicks);
     RecordingSummary summary = readRecordingFile(path, [this, &filling](const RecordedTick& tick) {
@@ -86,10 +108,10 @@ RecordingSummary RecordingReadAside::read(const QString& path) {
     return summary;
 }
 
-void RecordingReadAside::setMostRows(std::size_t rows) {
+void RecordingReadAside::setExpectedRows(std::size_t rows) {
     {
         const std::lock_guard lock(m_mutex);
-        m_mostRows = rows;
+        m_expectedRows = rows;
     }
     m_changed.notify_all();
 }

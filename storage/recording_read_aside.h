@@ -25,8 +25,8 @@ public:
     RecordingReadAside& operator=(const RecordingReadAside&) = delete;
 
     const QString& path() const { return m_path; }
-    // No more rows than this: the file's lines after the header, counted before its rows are read.
-    std::size_t mostRows();
+    // About the rows the file holds, judged before they are read, to reserve room for them.
+    std::size_t expectedRows();
     // The next batch in `batch`, whose old rows are dropped; false once every row has been handed over.
     bool next(std::vector<RecordedTick>& batch);
     // What the reader found; after next() has returned false. Rethrows what stopped the reading thread.
@@ -34,14 +34,14 @@ public:
 
 private:
     RecordingSummary read(const QString& path);
-    void setMostRows(std::size_t rows);
+    void setExpectedRows(std::size_t rows);
     void hand(std::vector<RecordedTick>& filled);
     void finishHandingOver();
 
     const QString m_path;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::optional<std::size_t> m_mostRows;
+    std::optional<std::size_t> m_expectedRows;
     std::deque<std::vector<RecordedTick>> m_full;
     std::vector<std::vector<RecordedTick>> m_empty;
     bool m_done = false;

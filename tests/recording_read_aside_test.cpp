@@ -35,7 +35,8 @@ struct AsideCase {
     std::optional<std::string> bytes;
 };
 
-// Rows, order and issues as read on the caller's thread, whatever the batches; never more rows than promised.
+// Rows, order and issues as read on the caller's thread, whatever the batches; room for them all judged
+// from the file's size, a little more and never much more.
 TEST(RecordingReadAside, HandsOverWhatTheReaderReadsInOrder) {
     const std::vector<AsideCase> cases{
         {"many batches", manyRows()},
@@ -55,7 +56,7 @@ TEST(RecordingReadAside, HandsOverWhatTheReaderReadsInOrder) {
         const Recording expected = loadRecordingFile(path);
 
         RecordingReadAside aside(path);
-        const std::size_t mostRows = aside.mostRows();
+        const std::size_t expectedRows = aside.expectedRows();
         std::vector<RecordedTick> ticks;
         std::vector<RecordedTick> batch;
         while (aside.next(batch)) {
@@ -63,7 +64,8 @@ TEST(RecordingReadAside, HandsOverWhatTheReaderReadsInOrder) {
         }
         EXPECT_EQ(ticks, expected.ticks) << c.name;
         EXPECT_EQ(aside.summary().issueTexts(), expected.summary.issueTexts()) << c.name;
-        EXPECT_GE(mostRows, ticks.size()) << c.name;
+        EXPECT_GE(expectedRows, ticks.size()) << c.name;
+        EXPECT_LE(expectedRows, ticks.size() + ticks.size() / 20 + 16) << c.name;
     }
 }
 

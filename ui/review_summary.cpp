@@ -106,12 +106,16 @@ void ReviewSummary::showBetween(double lowerKey, double upperKey) {
     showStats();
 }
 
-RecordingStats ReviewSummary::sum(int from, int to) {
-    // Blocks filled since the last call are summed now: the ticks only ever grow.
-    for (int block = static_cast<int>(m_blocks.size()); block < m_ticks.count() / kBlockTicks; ++block) {
-        m_blocks.push_back(
-            ticksSummary(m_ticks, m_levels, block * kBlockTicks, (block + 1) * kBlockTicks - 1));
+void ReviewSummary::add(const RecordedTick& tick) {
+    addTick(m_filling, tick);
+    if (++m_fillingTicks == kBlockTicks) {
+        m_blocks.push_back(m_filling);
+        m_filling = {};
+        m_fillingTicks = 0;
     }
+}
+
+RecordingStats ReviewSummary::sum(int from, int to) {
     // The whole blocks firstBlock..lastBlock lie in from..to.
     const int firstBlock = (std::max(from, 0) + kBlockTicks - 1) / kBlockTicks;
     const int lastBlock = (to + 1) / kBlockTicks - 1;

@@ -19,6 +19,8 @@ public:
     // `levels` are the charts' measured series, a value per tick.
     ReviewSummary(const ReviewTicks& ticks, const Levels& levels, QWidget* parent = nullptr);
 
+    // Counts the tick the window has just added to `ticks`, while it is at hand.
+    void add(const zorvik::RecordedTick& tick);
     // Shows the figures of the ticks between the keys (seconds on the time axis).
     void showBetween(double lowerKey, double upperKey);
     const zorvik::RecordingStats& stats() const { return m_stats; }
@@ -30,9 +32,11 @@ private:
     const ReviewTicks& m_ticks;
     const Levels m_levels;
     zorvik::RecordingStats m_stats;
-    // The figures of each whole block of kBlockTicks ticks, summed when first needed: a view over most of
+    // The figures of each whole block of kBlockTicks ticks, summed as the ticks come: a view over most of
     // a long recording adds up blocks and sums tick by tick only at its ends.
     std::vector<zorvik::RecordingStats> m_blocks;
+    zorvik::RecordingStats m_filling;
+    int m_fillingTicks = 0;
 };
 
 // The figures of ticks from..to (none when from > to).

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "fresh_memory.h"
+#include "spare_room.h"
 
 using namespace zorvik;
 
@@ -78,8 +79,8 @@ void ReviewTicks::reserve(int ticks) {
 void ReviewTicks::finish() {
     m_gaps.finish();
     m_bases.shrink_to_fit();
-    m_offsets.shrink_to_fit();
-    m_flags.shrink_to_fit();
+    giveBackMuchRoom(m_offsets);
+    giveBackMuchRoom(m_flags);
     for (std::vector<Step>& steps : m_steps) {
         steps.shrink_to_fit();
     }

@@ -30,8 +30,8 @@ public:
     void add(const zorvik::RecordedTick& tick);
     // Room for `ticks` in all, so that the ticks are not copied as they come.
     void reserve(int ticks);
-    // Every tick is in: judges the gaps among the first ticks and gives back what the containers hold
-    // beyond the ticks.
+    // Every tick is in: judges the gaps among the first ticks and gives back room the containers hold
+    // beyond the ticks where it is much.
     void finish();
 
     int count() const { return static_cast<int>(m_offsets.size()); }

@@ -155,11 +155,11 @@ ReviewWindow::Opened ReviewWindow::open(const QString& path, FileChooser chooseF
     Opened opened;
     opened.window.reset(new ReviewWindow(path, std::move(chooseFile)));
     ReviewWindow& window = *opened.window;
-    // No more ticks than the file has rows; what is left over when rows are skipped is given back below.
-    const int mostTicks = static_cast<int>(std::min<std::size_t>(reading.mostRows(), INT_MAX));
-    window.m_ticks.reserve(mostTicks);
+    // Room for about the file's rows; much left over, as when rows are skipped, is given back below.
+    const int expectedTicks = static_cast<int>(std::min<std::size_t>(reading.expectedRows(), INT_MAX));
+    window.m_ticks.reserve(expectedTicks);
     for (ReviewChart* chart : window.m_charts) {
-        chart->measuredSeries().reserve(mostTicks);
+        chart->measuredSeries().reserve(expectedTicks);
     }
     std::vector<RecordedTick> batch;
     while (reading.next(batch)) {
@@ -191,6 +191,7 @@ void ReviewWindow::add(const RecordedTick& tick) {
             m_ticks.measured(index, line) ? tick.levels[line] : std::numeric_limits<double>::quiet_NaN();
         m_charts[static_cast<std::size_t>(line)]->measuredSeries().Add(level, tick.sample);
     }
+    m_summary->add(tick);
 }
 
 void ReviewWindow::showIssues(const RecordingSummary& summary) {

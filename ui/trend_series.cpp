@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "fresh_memory.h"
+#include "spare_room.h"
 
 namespace {
 
@@ -228,11 +229,11 @@ void TrendSeries::reserve(int points) {
 }
 
 void TrendSeries::squeeze() {
-    m_values.shrink_to_fit();
+    giveBackMuchRoom(m_values);
     m_runs.shrink_to_fit();
     m_levels.shrink_to_fit();
     for (std::vector<Block>& blocks : m_levels) {
-        blocks.shrink_to_fit();
+        giveBackMuchRoom(blocks);
     }
 }
 

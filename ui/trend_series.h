@@ -56,7 +56,8 @@ public:
 
     // Room for `points` in all, so that a history of known length is not copied as it grows.
     void reserve(int points);
-    // Gives back what the containers hold beyond their points: a finished history grows no more.
+    // Gives back room the containers hold beyond their points where it is much: a finished history
+    // grows no more.
     void squeeze();
 
     // Bytes held by the containers (their capacities), for the memory budget per point.
