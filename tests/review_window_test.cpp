@@ -178,8 +178,12 @@ TEST_F(ReviewWindowTest, TicksWithoutAMeasurementAreGapsWithMarks) {
         EXPECT_EQ(keys(chart->overLimitMarks()),
                   line == 1 ? std::vector<double>{keyOf(4)} : std::vector<double>{})
             << "line " << line + 1;
-        // A mark sits at the level the line held.
+        // A mark sits at the level the line held, also after a tick without a measurement.
         EXPECT_EQ(chart->failedMarks()->data()->at(0)->value, ticks[1].levels[line]);
+        EXPECT_EQ(chart->failedMarks()->data()->at(1)->value, ticks[1].levels[line]);
+        if (line == 1) {
+            EXPECT_EQ(chart->overLimitMarks()->data()->at(0)->value, ticks[1].levels[line]);
+        }
     }
     const QCPGraph* calibration = window->chart(0)->calibrationGraph();
     EXPECT_EQ(keys(calibration), (std::vector<double>{keyOf(0), keyOf(5), keyOf(7)}));

@@ -114,10 +114,18 @@ void ReviewChart::drawMarks(int first, int last, int columns) {
     const long long visible = static_cast<long long>(last) - first + 1;
     long long lastFailedColumn = -1;
     long long lastOverLimitColumn = -1;
-    for (int i = first; i <= last; ++i) {
+    // Only the ticks without a measurement on some line are looked at, not every tick in view.
+    const std::vector<int>& unmeasured = m_ticks.unmeasured();
+    for (auto tick = std::lower_bound(unmeasured.begin(), unmeasured.end(), first);
+         tick != unmeasured.end() && *tick <= last; ++tick) {
+        const int i = *tick;
         if (m_ticks.measured(i, m_line)) {
-            held = i;
             continue;
+        }
+        // The tick before holds the line's latest level where it was measured; where not, it was a tick
+        // of this loop, and `held` stands.
+        if (i > 0 && m_ticks.measured(i - 1, m_line)) {
+            held = i - 1;
         }
         const long long column = visible > columns ? (i - first) * columns / visible : i - first;
         const bool isOverLimit = m_ticks.status(i) == TickStatus::OverLimit;

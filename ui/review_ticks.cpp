@@ -14,6 +14,8 @@ namespace {
 constexpr int kStatusShift = 4;
 constexpr double kMsPerSecond = 1000.0;
 
+constexpr unsigned kUnmeasuredBits = (1U << kLineCount) - 1;
+
 std::uint8_t flagsOf(const RecordedTick& tick) {
     unsigned unmeasured = 0;
     for (int line = 0; line < kLineCount; ++line) {
@@ -59,6 +61,9 @@ void ReviewTicks::add(const RecordedTick& tick) {
     }
     m_offsets.push_back(static_cast<std::uint32_t>(axis - m_bases.back().axisMs));
     m_flags.push_back(flagsOf(tick));
+    if (m_flags.back() & kUnmeasuredBits) {
+        m_unmeasured.push_back(index);
+    }
     for (int line = 0; line < kLineCount; ++line) {
         addStep(m_steps[line], index, tick.calibration[line]);
         if (tick.status == TickStatus::OverLimit && (tick.overLimitMask & (1U << line))) {
@@ -87,6 +92,7 @@ void ReviewTicks::finish() {
     m_utcOffsets.shrink_to_fit();
     m_shifts.shrink_to_fit();
     m_overLimitWords.shrink_to_fit();
+    m_unmeasured.shrink_to_fit();
 }
 
 std::int64_t ReviewTicks::timeMs(int i) const {
@@ -186,5 +192,6 @@ std::size_t ReviewTicks::memoryBytes() const {
         bytes += steps.capacity() * sizeof(Step);
     }
     return bytes + m_utcOffsets.capacity() * sizeof(Step) + m_shifts.capacity() * sizeof(Shift) +
-           m_overLimitWords.capacity() * sizeof(OverLimitWord) + m_gaps.after().capacity() * sizeof(int);
+           m_overLimitWords.capacity() * sizeof(OverLimitWord) + m_gaps.after().capacity() * sizeof(int) +
+           m_unmeasured.capacity() * sizeof(int);
 }

@@ -46,6 +46,8 @@ public:
     bool measured(int i, int line) const {
         return (m_flags[static_cast<std::size_t>(i)] & (1U << line)) == 0;
     }
+    // The ticks, in order, where some line holds no measurement: few in a recording, however long.
+    const std::vector<int>& unmeasured() const { return m_unmeasured; }
     int calibration(int i, int line) const;
     const std::vector<Step>& calibrationSteps(int line) const { return m_steps[line]; }
     // The line's step in force at tick i.
@@ -91,4 +93,5 @@ private:
     };
     // Rare, kept in tick order: a line over the limit is no level on the chart.
     std::vector<OverLimitWord> m_overLimitWords;
+    std::vector<int> m_unmeasured;
 };
