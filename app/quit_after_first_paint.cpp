@@ -3,8 +3,16 @@
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
+#include <cstdio>
 
 namespace {
+
+// The benchmark stops its clock at this line: the program's end after it is not part of the start.
+void sayDrawnAndQuit() {
+    std::fputs("drawn\n", stdout);
+    std::fflush(stdout);
+    QCoreApplication::quit();
+}
 
 class FirstPaintQuit : public QObject {
 public:
@@ -16,8 +24,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->isWindow()) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &sayDrawnAndQuit, Qt::QueuedConnection);
             QCoreApplication::instance()->removeEventFilter(this);
         }
         return false;

@@ -58,16 +58,36 @@ TestFacts longTestFacts() {
     return facts;
 }
 
+namespace {
+
+// The command's words for posix_spawnp, alive as long as this is.
+class Argv {
+public:
+    explicit Argv(const QStringList& command) {
+        for (const QString& word : command) {
+            m_words.push_back(word.toLocal8Bit());
+        }
+        for (QByteArray& word : m_words) {
+            m_argv.push_back(word.data());
+        }
+        m_argv.push_back(nullptr);
+    }
+    char* const* data() { return m_argv.data(); }
+
+private:
+    std::vector<QByteArray> m_words;
+    std::vector<char*> m_argv;
+};
+
+bool endedWell(pid_t pid) {
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
 double runSeconds(const QStringList& command) {
-    std::vector<QByteArray> words;
-    std::vector<char*> argv;
-    for (const QString& word : command) {
-        words.push_back(word.toLocal8Bit());
-    }
-    for (QByteArray& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    Argv argv(command);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -75,12 +95,41 @@ double runSeconds(const QStringList& command) {
     QElapsedTimer clock;
     clock.start();
     pid_t pid = 0;
-    int status = 0;
-    const bool ran = posix_spawnp(&pid, argv.front(), &actions, nullptr, argv.data(), environ) == 0 &&
-                     waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool ran = posix_spawnp(&pid, argv.data()[0], &actions, nullptr, argv.data(), environ) == 0 &&
+                     endedWell(pid);
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     posix_spawn_file_actions_destroy(&actions);
     return ran ? seconds : -1;
+}
+
+double secondsToFirstOutput(const QStringList& command) {
+    Argv argv(command);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    const bool spawned = posix_spawnp(&pid, argv.data()[0], &actions, nullptr, argv.data(), environ) == 0;
+    close(pipeEnds[1]);
+    char byte = 0;
+    const bool spoke = spawned && read(pipeEnds[0], &byte, 1) == 1;
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    // The rest of its output, and its end, are not timed.
+    char rest[256];
+    while (spoke && read(pipeEnds[0], rest, sizeof rest) > 0) {
+    }
+    close(pipeEnds[0]);
+    const bool ended = spawned && endedWell(pid);
+    posix_spawn_file_actions_destroy(&actions);
+    return spoke && ended ? seconds : -1;
 }
 
 double awkSeconds(const QString& path) {

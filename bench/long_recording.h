@@ -18,6 +18,9 @@ zorvik::TestFacts longTestFacts();
 // The whole run of a program found on the PATH, or named by its path, started as a shell would start it with
 // this process's environment, its output and messages thrown away; -1 when it failed.
 double runSeconds(const QStringList& command);
+// From the start of such a program to its first byte on standard output, which must come before it ends
+// well; -1 when it did not.
+double secondsToFirstOutput(const QStringList& command);
 // awk summing a number column of the file: the yardstick for reading a recording.
 double awkSeconds(const QString& path);
 

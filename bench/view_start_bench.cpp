@@ -64,7 +64,7 @@ void BM_ViewStartAgainstAwkAndKst(benchmark::State& state) {
                           QStringLiteral("-y"),    QStringLiteral("5"),
                           QStringLiteral("--png"), png};
     // Once each before timing, so that all read from the page cache.
-    if (awkSeconds(path) < 0 || runSeconds(view) < 0 || runSeconds(kst) < 0 || !QFile::exists(png)) {
+    if (awkSeconds(path) < 0 || secondsToFirstOutput(view) < 0 || runSeconds(kst) < 0 || !QFile::exists(png)) {
         state.SkipWithError("awk, the review window or kst2 failed");
         return;
     }
@@ -73,7 +73,7 @@ void BM_ViewStartAgainstAwkAndKst(benchmark::State& state) {
     double awkTotal = 0;
     double kstTotal = 0;
     for (auto _ : state) {
-        const double viewSeconds = runSeconds(view);
+        const double viewSeconds = secondsToFirstOutput(view);
         const double awk = awkSeconds(path);
         const double kstSeconds = runSeconds(kst);
         if (viewSeconds < 0 || awk < 0 || kstSeconds < 0) {

@@ -1,5 +1,7 @@
 #include "recording_format.h"
 
+#include <cstring>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QIODevice>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 
 namespace zorvik {
 namespace {
@@ -265,7 +268,8 @@ std::string formatLocalRecordingTime(std::int64_t timeMs) {
     return formatRecordingTime(timeMs, localOffsetSeconds(timeMs));
 }
 
-std::optional<std::int64_t> parseRecordingTime(const char* t, std::size_t size, int* utcOffsetMinutes) {
+std::optional<std::int64_t> parseRecordingTime(const char* t, std::size_t size, int* utcOffsetMinutes,
+                                               RecordingDay* lastDay) {
     // The fraction's length follows from the size: none, milliseconds, or microseconds.
     std::size_t fractionDigits = 0;
     switch (size) {
@@ -285,9 +289,25 @@ std::optional<std::int64_t> parseRecordingTime(const char* t, std::size_t size, 
         (fractionDigits > 0 && t[19] != '.') || (o[0] != '+' && o[0] != '-') || o[3] != ':') {
         return std::nullopt;
     }
-    const int year = digits(t, 4);
-    const int month = digits(t + 5, 2);
-    const int day = digits(t + 8, 2);
+    RecordingDay thisDayOnly;
+    RecordingDay& day = lastDay ? *lastDay : thisDayOnly;
+    if (!day.known || std::memcmp(t, day.date, sizeof day.date) != 0 ||
+        std::memcmp(o, day.offset, sizeof day.offset) != 0) {
+        const int year = digits(t, 4);
+        const int month = digits(t + 5, 2);
+        const int dayOfMonth = digits(t + 8, 2);
+        const int offsetHours = digits(o + 1, 2);
+        const int offsetMinutes = digits(o + 4, 2);
+        if (year < 0 || month < 1 || month > 12 || dayOfMonth < 1 || dayOfMonth > daysInMonth(year, month) ||
+            offsetHours < 0 || offsetHours > 23 || offsetMinutes < 0 || offsetMinutes > 59) {
+            return std::nullopt;
+        }
+        std::memcpy(day.date, t, sizeof day.date);
+        std::memcpy(day.offset, o, sizeof day.offset);
+        day.offsetMinutes = (o[0] == '-' ? -1 : 1) * (offsetHours * 60 + offsetMinutes);
+        day.startMs = daysFromCivil(year, month, dayOfMonth) * kMsPerDay - day.offsetMinutes * 60'000LL;
+        day.known = true;
+    }
     const int hour = digits(t + 11, 2);
     const int minute = digits(t + 14, 2);
     const int second = digits(t + 17, 2);
@@ -296,21 +316,16 @@ std::optional<std::int64_t> parseRecordingTime(const char* t, std::size_t size, 
     // rounding never carries it into the next second, or the next day.
     const int ms = fractionDigits == 0 ? 0 : digits(t + 20, 3);
     const int belowMs = fractionDigits == 6 ? digits(t + 23, 3) : 0;
-    const int offsetHours = digits(o + 1, 2);
-    const int offsetMinutes = digits(o + 4, 2);
-    if (year < 0 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour < 0 ||
-        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || ms < 0 || belowMs < 0 ||
-        offsetHours < 0 || offsetHours > 23 || offsetMinutes < 0 || offsetMinutes > 59) {
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || ms < 0 ||
+        belowMs < 0) {
         return std::nullopt;
     }
-    const int offset = (o[0] == '-' ? -1 : 1) * (offsetHours * 60 + offsetMinutes);
-    const std::int64_t timeMs = daysFromCivil(year, month, day) * kMsPerDay +
-                                ((hour * 60 + minute) * 60 + second) * 1000LL + ms - offset * 60'000LL;
+    const std::int64_t timeMs = day.startMs + ((hour * 60 + minute) * 60 + second) * 1000LL + ms;
     if (timeMs < kEarliestTimeMs || timeMs >= kLatestTimeMs) {
         return std::nullopt;
     }
     if (utcOffsetMinutes) {
-        *utcOffsetMinutes = offset;
+        *utcOffsetMinutes = day.offsetMinutes;
     }
     return timeMs;
 }

@@ -54,8 +54,17 @@ std::string formatLocalRecordingTime(std::int64_t timeMs);
 // UTC into `utcOffsetMinutes` when given; nothing for any other text or an impossible date. Also the forms
 // pandas writes it back in: a space for the "T", six fraction digits or none
 // ("2026-12-14 12:00:05.123000+03:00", "2026-12-14 12:00:05+03:00").
+// With `lastDay`, rows of the same day and offset as the time parsed before skip the calendar: a
+// recording's rows share them for thousands of rows.
+struct RecordingDay {
+    char date[10] = {};   // "yyyy-MM-dd"
+    char offset[6] = {};  // "±hh:mm"
+    std::int64_t startMs = 0;  // the day's midnight at that offset
+    int offsetMinutes = 0;
+    bool known = false;
+};
 std::optional<std::int64_t> parseRecordingTime(const char* text, std::size_t size,
-                                               int* utcOffsetMinutes = nullptr);
+                                               int* utcOffsetMinutes = nullptr, RecordingDay* lastDay = nullptr);
 
 // The row's line, "\n" included; `facts` go into the note (for the first row only).
 std::string formatRecordingRow(const RecordedTick& tick, const TestFacts* facts = nullptr);

@@ -434,7 +434,7 @@ std::optional<RecordedTick> RecordingReader::parseRow() {
     RecordedTick tick;
     const Field& time = m_fields[Time];
     int utcOffsetMinutes = 0;
-    const std::optional<std::int64_t> timeMs = parseRecordingTime(time.data, time.size, &utcOffsetMinutes);
+    const std::optional<std::int64_t> timeMs = parseRecordingTime(time.data, time.size, &utcOffsetMinutes, &m_lastDay);
     if (!timeMs) {
         m_fault = QStringLiteral("time \"%1\" is not yyyy-MM-ddTHH:mm:ss.zzz±hh:mm").arg(text(Time));
         return std::nullopt;

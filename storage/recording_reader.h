@@ -113,6 +113,8 @@ private:
         std::int64_t line = 0;
     };
     std::optional<KeptTime> m_lastKept;
+    // The day of the last time read.
+    RecordingDay m_lastDay;
     // The start of a line whose end has not come yet.
     std::string m_carry;
     std::array<Field, kRecordingColumns> m_fields;

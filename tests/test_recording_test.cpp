@@ -111,6 +111,27 @@ TEST(RecordingFormat, ReadsTimesAsPandasWritesThemBack) {
     }
 }
 
+// Times read one after another with the last day kept come out as each read alone: a new date, a new
+// offset on the same date, a bad time of day or an impossible date between good ones.
+TEST(RecordingFormat, ReadsTimesAfterTheDayBeforeAsAlone) {
+    const std::vector<std::string> texts{
+        "2026-12-14T12:00:05.123+01:00", "2026-12-14T12:00:10.123+01:00", "2026-12-14T25:00:10.123+01:00",
+        "2026-12-14T23:59:59.999+01:00", "2026-12-14T23:59:59.999+02:00", "2026-12-14 12:00:05+02:00",
+        "2026-12-15T00:00:00.000+02:00", "2026-02-30T00:00:00.000+02:00", "2026-02-28T00:00:00.000+02:00",
+        "2026-02-28T00:00:00.000+02:60", "2026-02-28T00:00:00.000+02:00", "9999-01-01T00:00:00.000+00:00",
+        "9998-12-31T23:59:59.999-23:59", "9998-12-31T00:00:00.000-23:59",
+    };
+    RecordingDay lastDay;
+    for (const std::string& text : texts) {
+        int alone = 0;
+        int afterDay = 0;
+        EXPECT_EQ(parseRecordingTime(text.data(), text.size(), &afterDay, &lastDay),
+                  parseRecordingTime(text.data(), text.size(), &alone))
+            << text;
+        EXPECT_EQ(afterDay, alone) << text;
+    }
+}
+
 TEST(RecordingFormat, WritesEachStatusWithItsOwnFields) {
     const std::vector<RecordedTick> ticks = everyStatus();
     const std::vector<std::string> afterTime{

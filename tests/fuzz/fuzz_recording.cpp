@@ -68,10 +68,19 @@ std::size_t clockBackIssues(const RecordingSummary& summary) {
         [](const RecordingIssue& issue) { return issue.kind == RecordingIssue::Kind::ClockBack; }));
 }
 
-// A time the reader accepts is an instant that any offset writes back to.
+// A time the reader accepts is an instant that any offset writes back to; read after a time of the same
+// date and offset, it reads as alone.
 void checkTime(const char* data, std::size_t size) {
     const std::size_t timeSize = formatRecordingTime(0, 0).size();
     const std::optional<std::int64_t> timeMs = parseRecordingTime(data, std::min(size, timeSize));
+    std::string midnight(data, std::min(size, timeSize));
+    if (midnight.size() == timeSize) {
+        midnight.replace(11, 12, "00:00:00.000");
+    }
+    RecordingDay lastDay;
+    parseRecordingTime(midnight.data(), midnight.size(), nullptr, &lastDay);
+    require(parseRecordingTime(data, std::min(size, timeSize), nullptr, &lastDay) == timeMs,
+            "a time read after its day reads as alone");
     if (!timeMs) {
         return;
     }
