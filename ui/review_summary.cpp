@@ -108,10 +108,9 @@ void ReviewSummary::showBetween(double lowerKey, double upperKey) {
 
 void ReviewSummary::add(const RecordedTick& tick) {
     addTick(m_filling, tick);
-    if (++m_fillingTicks == kBlockTicks) {
+    if (m_filling.front().ticks == kBlockTicks) {
         m_blocks.push_back(m_filling);
         m_filling = {};
-        m_fillingTicks = 0;
     }
 }
 

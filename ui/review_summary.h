@@ -35,8 +35,8 @@ private:
     // The figures of each whole block of kBlockTicks ticks, summed as the ticks come: a view over most of
     // a long recording adds up blocks and sums tick by tick only at its ends.
     std::vector<zorvik::RecordingStats> m_blocks;
+    // The block being filled: every line counts each of its ticks.
     zorvik::RecordingStats m_filling;
-    int m_fillingTicks = 0;
 };
 
 // The figures of ticks from..to (none when from > to).
