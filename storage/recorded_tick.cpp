@@ -15,8 +15,10 @@ RecordedTick tickFor(const Measurement& measurement) {
     RecordedTick tick;
     switch (measurement.outcome) {
         case Measurement::Outcome::ReceiveError:
-        case Measurement::Outcome::PortLost:
             tick.status = TickStatus::ReceiveError;
+            return tick;
+        case Measurement::Outcome::PortLost:
+            tick.status = TickStatus::PortLost;
             return tick;
         case Measurement::Outcome::ChecksumError:
             tick.status = TickStatus::ChecksumError;

@@ -15,6 +15,7 @@ enum class TickStatus : std::uint8_t {
     OverLimit,      // measured, but some lines above kMaxPlausibleLevel
     ReceiveError,   // no whole frame: no levels
     ChecksumError,  // a whole frame whose checksum did not match: no levels
+    PortLost,       // the unit's port had gone away: nothing was measured, no levels
 };
 
 // Whether a tick of this status holds the unit's levels; a failed tick has none, its cells are empty.

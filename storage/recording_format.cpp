@@ -28,6 +28,7 @@ constexpr StatusName kStatusNames[] = {
     {TickStatus::OverLimit, "over_limit"},
     {TickStatus::ReceiveError, "receive_error"},
     {TickStatus::ChecksumError, "checksum_error"},
+    {TickStatus::PortLost, "port_lost"},
 };
 
 const QString kPortKey = QStringLiteral("port");

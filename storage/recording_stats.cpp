@@ -13,6 +13,8 @@ LineOutcome lineOutcome(TickStatus status, bool lineMeasured) {
             return LineOutcome::ReceiveError;
         case TickStatus::ChecksumError:
             return LineOutcome::ChecksumError;
+        case TickStatus::PortLost:
+            return LineOutcome::PortLost;
         case TickStatus::Measured:
         case TickStatus::OverLimit:
             break;
@@ -41,6 +43,9 @@ void LineStats::add(LineOutcome outcome, int level, RecordedTime time) {
         case LineOutcome::ChecksumError:
             ++checksumErrors;
             return;
+        case LineOutcome::PortLost:
+            ++portLost;
+            return;
     }
 }
 
@@ -53,6 +58,7 @@ void LineStats::add(const LineStats& later) {
     overLimit += later.overLimit;
     receiveErrors += later.receiveErrors;
     checksumErrors += later.checksumErrors;
+    portLost += later.portLost;
     if (later.measured > 0) {
         minLevel = std::min(minLevel.value_or(*later.minLevel), *later.minLevel);
         maxLevel = std::max(maxLevel.value_or(*later.maxLevel), *later.maxLevel);

@@ -17,6 +17,7 @@ enum class LineOutcome : std::uint8_t {
     OverLimit,      // the unit sent a word above the limit for the line: no measurement
     ReceiveError,   // no whole frame came: no level on any line
     ChecksumError,  // the frame's checksum did not match: no level on any line
+    PortLost,       // the unit's port was gone: no level on any line
 };
 
 // The one rule of what a line's tick counts as, from the tick's status and whether the line holds a
@@ -39,6 +40,7 @@ struct LineStats {
     std::int64_t overLimit = 0;
     std::int64_t receiveErrors = 0;
     std::int64_t checksumErrors = 0;
+    std::int64_t portLost = 0;
     // Of the measured levels; none when none was measured. The sum is exact for any count of words.
     std::optional<int> minLevel;
     std::optional<int> maxLevel;
@@ -56,7 +58,7 @@ struct LineStats {
 
     bool operator==(const LineStats& other) const {
         return ticks == other.ticks && measured == other.measured && overLimit == other.overLimit &&
-               receiveErrors == other.receiveErrors && checksumErrors == other.checksumErrors &&
+               receiveErrors == other.receiveErrors && checksumErrors == other.checksumErrors && portLost == other.portLost &&
                minLevel == other.minLevel && maxLevel == other.maxLevel && levelSum == other.levelSum &&
                first == other.first && last == other.last;
     }

@@ -77,7 +77,7 @@ private:
     std::vector<Base> m_bases;
     // Milliseconds on the time axis after the tick's base: a new base starts when 32 bits no longer reach.
     std::vector<std::uint32_t> m_offsets;
-    // Bits 0..3: the line holds no measurement; bits 4..5: the status.
+    // Bits 0..3: the line holds no measurement; bits 4..7: the status.
     std::vector<std::uint8_t> m_flags;
     std::array<std::vector<Step>, zorvik::kLineCount> m_steps;
     std::vector<Step> m_utcOffsets;

@@ -10,6 +10,8 @@ QString tickStatusWord(zorvik::TickStatus status) {
             return QStringLiteral("ошибка приёма");
         case zorvik::TickStatus::ChecksumError:
             return QStringLiteral("ошибка контрольной суммы");
+        case zorvik::TickStatus::PortLost:
+            return QStringLiteral("нет связи");
     }
     return QString();
 }
