@@ -24,16 +24,26 @@ struct StatusName {
     const char* name;
 };
 constexpr StatusName kStatusNames[] = {
-    {TickStatus::Measured, "measured"},
-    {TickStatus::OverLimit, "over_limit"},
-    {TickStatus::ReceiveError, "receive_error"},
-    {TickStatus::ChecksumError, "checksum_error"},
+    {TickStatus::Measured, "measured"},          {TickStatus::OverLimit, "over_limit"},
+    {TickStatus::ReceiveError, "receive_error"}, {TickStatus::ChecksumError, "checksum_error"},
     {TickStatus::PortLost, "port_lost"},
 };
 
 const QString kPortKey = QStringLiteral("port");
 const QString kProgramVersionKey = QStringLiteral("programVersion");
 const QString kSettingsKey = QStringLiteral("settings");
+const QString kSettingsBeforeKey = QStringLiteral("settingsBefore");
+
+QJsonObject settingsObject(const SettingsFile& settings) {
+    return QJsonDocument::fromJson(serializeSettingsFile(settings)).object();
+}
+
+QJsonObject factsObject(const TestFacts& facts) {
+    QJsonObject object{{kPortKey, facts.port}, {kProgramVersionKey, facts.programVersion}};
+    object.insert(kSettingsKey, facts.settings ? QJsonValue(settingsObject(*facts.settings))
+                                               : QJsonValue(QJsonValue::Null));
+    return object;
+}
 
 // Days since 1970-01-01 of a date in the proleptic Gregorian calendar, and back (H. Hinnant's
 // algorithms): exact for any year, with no time zone database involved.
@@ -148,7 +158,7 @@ private:
     int m_offsetSeconds = 0;
 };
 
-std::string formatRow(const RecordedTick& tick, int offsetSeconds, const TestFacts* facts) {
+std::string formatRow(const RecordedTick& tick, int offsetSeconds, const QByteArray& note) {
     std::string row = formatRecordingTime(tick.timeMs, offsetSeconds);
     row += ',';
     appendNumber(row, tick.sample);
@@ -178,8 +188,8 @@ std::string formatRow(const RecordedTick& tick, int offsetSeconds, const TestFac
         row += ',';
     }
     row += ',';
-    if (facts) {
-        appendQuoted(row, factsNote(*facts));
+    if (!note.isEmpty()) {
+        appendQuoted(row, note);
     }
     row += '\n';
     return row;
@@ -214,13 +224,34 @@ std::string tickStatusNames() {
     return names;
 }
 
+namespace {
+
+// The unit's words; a backup's record is no part of what the unit holds.
+bool sameSettings(const std::optional<SettingsFile>& a, const std::optional<SettingsFile>& b) {
+    return a.has_value() == b.has_value() &&
+           (!a || (a->settings == b->settings && a->calibration == b->calibration));
+}
+
+}  // namespace
+
 bool TestFacts::operator==(const TestFacts& other) const {
-    const auto sameSettings = [](const std::optional<SettingsFile>& a, const std::optional<SettingsFile>& b) {
-        return a.has_value() == b.has_value() &&
-               (!a || (a->settings == b->settings && a->calibration == b->calibration));
-    };
     return port == other.port && programVersion == other.programVersion &&
            sameSettings(settings, other.settings);
+}
+
+bool UnitReturn::operator==(const UnitReturn& other) const {
+    return facts == other.facts && sameSettings(settingsBefore, other.settingsBefore);
+}
+
+UnitReturn unitReturn(const QString& port, const SettingsReply& held,
+                      const std::optional<SettingsReply>& before) {
+    UnitReturn back;
+    back.facts = factsOfTest(port, held);
+    const TestFacts atStart = factsOfTest(port, before);
+    if (atStart.settings && !sameSettings(atStart.settings, back.facts.settings)) {
+        back.settingsBefore = atStart.settings;
+    }
+    return back;
 }
 
 TestFacts factsOfTest(const QString& port, const std::optional<SettingsReply>& held) {
@@ -332,18 +363,25 @@ std::optional<std::int64_t> parseRecordingTime(const char* t, std::size_t size, 
 }
 
 std::string formatRecordingRow(const RecordedTick& tick, const TestFacts* facts) {
-    return formatRow(tick, localOffsetSeconds(tick.timeMs), facts);
+    return formatRow(tick, localOffsetSeconds(tick.timeMs), facts ? factsNote(*facts) : QByteArray());
+}
+
+std::string formatRecordingRow(const RecordedTick& tick, const UnitReturn& back) {
+    return formatRow(tick, localOffsetSeconds(tick.timeMs), returnNote(back));
 }
 
 // The facts travel in the first row's note rather than in a file beside the recording or in lines
 // before the header: one file per test, and the CSV stays one header plus one row per tick, which
 // csv.DictReader and json.loads(row["note"]) read as they are.
 QByteArray factsNote(const TestFacts& facts) {
-    QJsonObject note{{kPortKey, facts.port}, {kProgramVersionKey, facts.programVersion}};
-    note.insert(kSettingsKey,
-                facts.settings
-                    ? QJsonValue(QJsonDocument::fromJson(serializeSettingsFile(*facts.settings)).object())
-                    : QJsonValue(QJsonValue::Null));
+    return QJsonDocument(factsObject(facts)).toJson(QJsonDocument::Compact);
+}
+
+QByteArray returnNote(const UnitReturn& back) {
+    QJsonObject note = factsObject(back.facts);
+    if (back.settingsBefore) {
+        note.insert(kSettingsBeforeKey, settingsObject(*back.settingsBefore));
+    }
     return QJsonDocument(note).toJson(QJsonDocument::Compact);
 }
 
@@ -396,7 +434,7 @@ bool writeRecording(QIODevice& out, const TestFacts& facts, const std::vector<Re
         return written;
     };
     for (std::size_t i = 0; i < ticks.size(); ++i) {
-        block += formatRow(ticks[i], offsets.at(ticks[i].timeMs), i == 0 ? &facts : nullptr);
+        block += formatRow(ticks[i], offsets.at(ticks[i].timeMs), i == 0 ? factsNote(facts) : QByteArray());
         if (block.size() >= kBlockSize && !writeBlock()) {
             return false;
         }

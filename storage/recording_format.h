@@ -42,8 +42,22 @@ struct TestFacts {
     bool operator==(const TestFacts& other) const;
 };
 
+// The unit back on a port after its port was lost during the test: the facts as they are at the return (the
+// port that answered, the settings it reported then), and the settings read before the test when the unit
+// came back holding others.
+struct UnitReturn {
+    TestFacts facts;
+    std::optional<SettingsFile> settingsBefore;
+
+    bool operator==(const UnitReturn& other) const;
+};
+
 // The facts of a test this program runs on `port`, with the settings the unit reported before it, if any.
 TestFacts factsOfTest(const QString& port, const std::optional<SettingsReply>& held);
+// The unit back on `port` holding `held`; `before`, the settings read before the test, is kept only when it
+// differs (settings or calibration).
+UnitReturn unitReturn(const QString& port, const SettingsReply& held,
+                      const std::optional<SettingsReply>& before);
 
 // "2026-12-14T12:00:05.123+01:00": the instant `timeMs` as seen `offsetSeconds` east of UTC. An offset
 // that is not whole minutes cannot be written as ±hh:mm, so UTC is shown instead.
@@ -57,17 +71,20 @@ std::string formatLocalRecordingTime(std::int64_t timeMs);
 // With `lastDay`, rows of the same day and offset as the time parsed before skip the calendar: a
 // recording's rows share them for thousands of rows.
 struct RecordingDay {
-    char date[10] = {};   // "yyyy-MM-dd"
-    char offset[6] = {};  // "±hh:mm"
+    char date[10] = {};        // "yyyy-MM-dd"
+    char offset[6] = {};       // "±hh:mm"
     std::int64_t startMs = 0;  // the day's midnight at that offset
     int offsetMinutes = 0;
     bool known = false;
 };
 std::optional<std::int64_t> parseRecordingTime(const char* text, std::size_t size,
-                                               int* utcOffsetMinutes = nullptr, RecordingDay* lastDay = nullptr);
+                                               int* utcOffsetMinutes = nullptr,
+                                               RecordingDay* lastDay = nullptr);
 
 // The row's line, "\n" included; `facts` go into the note (for the first row only).
 std::string formatRecordingRow(const RecordedTick& tick, const TestFacts* facts = nullptr);
+// The first row after the unit came back, with the return in its note.
+std::string formatRecordingRow(const RecordedTick& tick, const UnitReturn& back);
 
 // The note's JSON object, compact: {"port":…,"programVersion":…,"settings":{…}|null}.
 QByteArray factsNote(const TestFacts& facts);
@@ -77,6 +94,9 @@ struct FactsParse {
     QString error;
 };
 FactsParse parseFactsNote(const QByteArray& note);
+
+// A return row's note: the facts' keys, and "settingsBefore" when the settings changed.
+QByteArray returnNote(const UnitReturn& back);
 
 // Header and every row, as a test writes them: for exporting a chart's history. False when the device
 // refused the bytes.

@@ -47,7 +47,7 @@ FileError TestRecorder::create() {
     return {};
 }
 
-RecordingWrite TestRecorder::append(const RecordedTick& tick) {
+RecordingWrite TestRecorder::append(const RecordedTick& tick, const UnitReturn* back) {
     if (m_stopped) {
         return {RecordingWrite::Outcome::Stopped, {}};
     }
@@ -61,9 +61,11 @@ RecordingWrite TestRecorder::append(const RecordedTick& tick) {
             return fail(error);
         }
     }
-    const std::string row = m_fileStarted
-                                ? formatRecordingRow(tick)
-                                : std::string(kRecordingHeader) + '\n' + formatRecordingRow(tick, &m_facts);
+    // A file's first row carries the test's facts, even when it is also a return.
+    const std::string row = !m_fileStarted
+                                ? std::string(kRecordingHeader) + '\n' + formatRecordingRow(tick, &m_facts)
+                            : back ? formatRecordingRow(tick, *back)
+                                   : formatRecordingRow(tick);
     if (const FileError error = writeRow(row)) {
         return fail(error);
     }

@@ -47,7 +47,8 @@ public:
     FileError create();
     void setFacts(TestFacts facts) { m_facts = std::move(facts); }
 
-    RecordingWrite append(const RecordedTick& tick);
+    // `back`: the tick is the first after the unit came back, and its row's note says so.
+    RecordingWrite append(const RecordedTick& tick, const UnitReturn* back = nullptr);
     // Empty until a file was created, and again once a file without rows was removed.
     QString filePath() const { return m_path; }
 
