@@ -27,6 +27,7 @@ SerialLink::~SerialLink() = default;
 
 OpenResult SerialLink::open(const QString& name) {
     close();
+    m_vanishedPort.clear();
     auto port = m_transports();
     const OpenResult result = port->open(name);
     if (result == OpenResult::Opened) {
@@ -38,6 +39,7 @@ OpenResult SerialLink::open(const QString& name) {
 }
 
 void SerialLink::close() {
+    m_vanishedPort.clear();
     if (m_port) {
         qCDebug(lcLink) << "closing" << m_portName;
         m_port.reset();
@@ -131,7 +133,9 @@ std::uint32_t SerialLink::writeBytes(const std::uint8_t* data, std::size_t count
 
 void SerialLink::dropVanishedPort(const char* during) {
     qCWarning(lcLink) << "port" << m_portName << "lost during" << during << ":" << m_port->errorString();
+    const QString vanished = m_portName;
     close();
+    m_vanishedPort = vanished;
 }
 
 }  // namespace zorvik

@@ -30,6 +30,8 @@ public:
     void close();
     bool isOpen() const;
     QString portName() const;
+    // The port that went away under the link, until the next open() or close(); empty when none did.
+    QString vanishedPort() const { return m_vanishedPort; }
 
     // Writes one command byte. Input still queued from earlier exchanges is dropped first when the
     // command expects a reply, so a late byte can never shift that reply.
@@ -57,6 +59,7 @@ private:
     TransportFactory m_transports;
     std::unique_ptr<PortTransport> m_port;
     QString m_portName;
+    QString m_vanishedPort;
 };
 
 }  // namespace zorvik

@@ -22,7 +22,9 @@ WriteCheck checkWrite(const UnitSettings& written, const std::optional<UnitSetti
 }
 
 UnitClient::UnitClient(Sleeper sleep, TransportFactory transports, UnitWaits waits)
-    : m_sleep(std::move(sleep)), m_waits(waits), m_link(std::make_unique<SerialLink>(std::move(transports))) {}
+    : m_sleep(std::move(sleep)),
+      m_waits(waits),
+      m_link(std::make_unique<SerialLink>(std::move(transports))) {}
 
 UnitClient::~UnitClient() = default;
 
@@ -39,8 +41,33 @@ QString UnitClient::port() const {
     return m_link->portName();
 }
 
+QString UnitClient::lostPort() const {
+    return m_link->vanishedPort();
+}
+
 void UnitClient::close() {
     m_link->close();
+}
+
+Reconnection UnitClient::reconnect(const QString& lost, const QStringList& candidates) {
+    QStringList ports{lost};
+    for (const QString& candidate : candidates) {
+        if (!ports.contains(candidate)) {
+            ports.append(candidate);
+        }
+    }
+    Reconnection reconnection;
+    const ScanResult scan = find(ports);
+    if (!scan.found) {
+        return reconnection;
+    }
+    reconnection.reading = readSettings();
+    if (!reconnection.reading->accepted()) {
+        close();
+        return reconnection;
+    }
+    reconnection.port = scan.found;
+    return reconnection;
 }
 
 bool UnitClient::sendCommand(std::uint8_t command) {
@@ -113,7 +140,8 @@ Calibration UnitClient::calibrate(const CalibrationProgress& progress) {
     }
     // Once the last step has passed there is no wait left to stop.
     const auto stopped = [&] {
-        return progress && !progress(calibration.stepsDone) && calibration.stepsDone < m_waits.calibrationSteps;
+        return progress && !progress(calibration.stepsDone) &&
+               calibration.stepsDone < m_waits.calibrationSteps;
     };
     calibration.outcome = Calibration::Outcome::Stopped;
     if (stopped()) {
@@ -145,9 +173,13 @@ Measurement UnitClient::measure() {
 }
 
 Measurement UnitClient::takeFrame() {
+    Measurement measurement;
+    if (!m_link->vanishedPort().isEmpty()) {
+        measurement.outcome = Measurement::Outcome::PortLost;
+        return measurement;
+    }
     const bool wasOpen = m_link->isOpen();
     sendCommand(CMD_MEASURE);
-    Measurement measurement;
     measurement.bytesRead = m_link->ReadReply(kMeasurementFrameSize);
     if (wasOpen && !m_link->isOpen()) {
         measurement.outcome = Measurement::Outcome::PortLost;

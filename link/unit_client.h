@@ -106,6 +106,16 @@ struct WriteVerification {
     std::optional<SettingsReading> reading;
 };
 
+// The unit looked for again after its port went away: found, and its settings read there.
+struct Reconnection {
+    // Where the unit answered and its settings were accepted; none while it is not back.
+    std::optional<QString> port;
+    // The settings read there, when a unit answered the greeting.
+    std::optional<SettingsReading> reading;
+
+    bool back() const { return port.has_value(); }
+};
+
 // A calibration waited out step by step.
 struct Calibration {
     enum class Outcome {
@@ -139,7 +149,13 @@ public:
     ScanResult find(const QStringList& candidates, const AttemptSeen& seen = {});
     bool connected() const;
     QString port() const;
+    // The port that went away during an exchange, until the next find() or close(); empty when none did.
+    QString lostPort() const;
     void close();
+    // After a port went away: greets `lost` first, then the other `candidates` in their order, and reads the
+    // settings where the unit answers. A unit whose settings cannot be read is not taken back: its port is
+    // closed again. Says nothing on the way; nothing is written to the unit but the greeting and the read.
+    Reconnection reconnect(const QString& lost, const QStringList& candidates);
 
     // A read that is not accepted releases the unit, ready for its next command.
     SettingsReading readSettings();
@@ -151,6 +167,7 @@ public:
     // Starts the calibration and waits its steps, watching that the port stays there.
     Calibration calibrate(const CalibrationProgress& progress = {});
     // Asks for a frame, judges it, and, unless the port went away, acknowledges it after the unit's pause.
+    // On a port that has gone away already nothing is sent, and the outcome is PortLost again.
     Measurement measure();
     // The live level; nothing when no whole reply came.
     std::optional<std::uint16_t> pollLevel();

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "bare_pty.h"
 #include "frame_bytes.h"
@@ -913,6 +914,64 @@ TEST_F(CliTest, ALostUnitIsReportedInEnglishWithAdviceOnEveryLine) {
     }
     EXPECT_EQ(lines.last(),
               "zorvik-cli: lost the unit on " + port + "; check the cable and the unit's power");
+}
+
+// With --reconnect the unit is waited for under the name it was lost on, as a /dev/serial/by-id/ link is.
+TEST_F(CliTest, MeasureWithReconnectTakesTheUnitBackAndRecordsEverySampleBetween) {
+    unit.setLevels({1000, 1001, 1002, 1003});
+    const QString link = files.filePath("by-id-unit");
+    ASSERT_TRUE(QFile::link(unit.portName(), link));
+    const QString path = files.filePath("test.csv");
+    CliProcess cli(
+        {"measure", "--port", link, "--reconnect", "--interval", "0.1", "--count", "14", "--record", path});
+    // The greeting, the settings for the recording's facts, two whole samples.
+    ASSERT_TRUE(unit.waitForReceived(6, 10s));
+    unit.unplug();
+    // The terminal's number may go to another program's terminal at once: the link goes with the unit.
+    ASSERT_TRUE(QFile::remove(link));
+    std::this_thread::sleep_for(400ms);
+    sim::UnitSimulator back;
+    back.setDrifting(false);
+    back.setLevels({2000, 2001, 2002, 2003});
+    ASSERT_TRUE(back.start());
+    ASSERT_TRUE(QFile::link(back.portName(), link));
+    const CliResult result = cli.finish();
+
+    EXPECT_EQ(result.exitCode, 4) << "samples without the unit are no clean run\n"
+                                  << result.err.toStdString();
+    const QStringList err = linesOf(result.err).filter(QRegularExpression("^zorvik-cli: (lost|the unit)"));
+    EXPECT_EQ(err, (QStringList{"zorvik-cli: lost the unit on " + link +
+                                    "; check the cable and the unit's power; waiting for it to come back",
+                                "zorvik-cli: the unit is back on " + link}))
+        << result.err.toStdString();
+    EXPECT_TRUE(back.receivedBytes().startsWith(bytes({CMD_HELLO, CMD_READ_SETTINGS, CMD_MEASURE})))
+        << back.receivedBytes().toHex().toStdString();
+    EXPECT_EQ(linesOf(result.out).filter(QRegularExpression("^ +\\d+ +2000 ")).size(),
+              back.receivedBytes().count(static_cast<char>(CMD_MEASURE)));
+
+    const Recording recording = loadRecordingFile(path);
+    ASSERT_EQ(recording.ticks.size(), 14u);
+    std::vector<TickStatus> statuses;
+    for (std::size_t i = 0; i < recording.ticks.size(); ++i) {
+        EXPECT_EQ(recording.ticks[i].sample, static_cast<int>(i) + 1);
+        statuses.push_back(recording.ticks[i].status);
+    }
+    const auto firstLost = std::find(statuses.begin(), statuses.end(), TickStatus::PortLost);
+    const auto firstBack = std::find(firstLost, statuses.end(), TickStatus::Measured);
+    ASSERT_NE(firstLost, statuses.end());
+    ASSERT_NE(firstBack, statuses.end()) << "the unit came back before the last sample";
+    EXPECT_TRUE(
+        std::all_of(statuses.begin(), firstLost, [](TickStatus s) { return s == TickStatus::Measured; }));
+    EXPECT_TRUE(std::all_of(firstLost, firstBack, [](TickStatus s) { return s == TickStatus::PortLost; }));
+    EXPECT_TRUE(
+        std::all_of(firstBack, statuses.end(), [](TickStatus s) { return s == TickStatus::Measured; }));
+    EXPECT_EQ(recording.ticks.back().levels, (LineWords{2000, 2001, 2002, 2003}));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = file.readAll().split('\n');
+    const auto returnRow = static_cast<qsizetype>(firstBack - statuses.begin()) + 1;
+    EXPECT_TRUE(rows[returnRow].contains(("\"\"port\"\":\"\"" + link + "\"\"").toUtf8()))
+        << rows[returnRow].toStdString();
 }
 
 // Written by hand: a measured tick, each failure, a line over the limit, a skipped row and the clock set

@@ -66,6 +66,12 @@ std::vector<LogTextRow> logTextRows() {
          "the reason after kSettingsFileError: Ctrl+O between a write and its re-read"},
         {log_texts::kFileNotSavedBeforeRead, "настройки ещё не прочитаны",
          "the reason after kSettingsFileError: Ctrl+S before a settings read was accepted"},
+        {log_texts::kConnectionLost, "Связь с устройством потеряна: %1",
+         "a test tick found the unit's port gone, once, after kReceiveError; with the port"},
+        {log_texts::kConnectionRestored, "Связь восстановлена: %1",
+         "the test found the lost unit again and read its settings; with the port it answered on"},
+        {log_texts::kUnitSettingsChanged, "Настройки устройства изменились",
+         "after kConnectionRestored: the unit holds other settings than before the test"},
     };
 }
 

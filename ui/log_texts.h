@@ -37,5 +37,10 @@ inline const QString kBackupError = QStringLiteral("Ошибка резервн�
 inline const QString kValueBeyondField = QStringLiteral("%1: в блоке %2, в поле %3");
 inline const QString kChartSaved = QStringLiteral("График сохранён: %1");
 inline const QString kChartSaveError = QStringLiteral("Ошибка сохранения графика: %1");
+// The unit's port went away during a test, with the port; and the unit back, with the port it answered on.
+inline const QString kConnectionLost = QStringLiteral("Связь с устройством потеряна: %1");
+inline const QString kConnectionRestored = QStringLiteral("Связь восстановлена: %1");
+// The unit came back holding other settings than those read before the test.
+inline const QString kUnitSettingsChanged = QStringLiteral("Настройки устройства изменились");
 
 }  // namespace log_texts

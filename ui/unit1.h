@@ -121,8 +121,13 @@ private:
     using LineValues = std::array<int, zorvik::kLineCount>;
     LineValues judgeMeasurement(const zorvik::Measurement& measurement);
     zorvik::RecordedTick recordedTick(const zorvik::Measurement& measurement) const;
+    // The tick's outcome while the unit's port is away.
+    static zorvik::Measurement unitAway();
+    // Looks for the unit whose port went away; when it is back, its settings are shown and the return is
+    // what the next row records.
+    std::optional<zorvik::UnitReturn> takeUnitBack();
     zorvik::TestFacts testFacts() const;
-    void recordTick(const zorvik::RecordedTick& tick);
+    void recordTick(const zorvik::RecordedTick& tick, const zorvik::UnitReturn* back = nullptr);
     void endRecording();
     std::vector<zorvik::RecordedTick> ticksOf(const TrendChart& chart) const;
     void showMeasurement(const LineValues& values);
@@ -162,6 +167,11 @@ private:
     std::optional<WriteAwaitingReRead> m_pendingWrite;
     // The running test's recording, from its first tick to the tick that ends it.
     std::unique_ptr<zorvik::TestRecorder> m_recorder;
+    // What the unit held when the running test started, to tell whether a unit that comes back holds
+    // the same.
+    std::optional<zorvik::SettingsReply> m_heldAtTestStart;
+    // The port that went away during the running test; each tick looks for the unit until it is back.
+    std::optional<QString> m_lostPort;
     // Every tick since the program started, by SampleCounter (a chart point's label), for exporting a
     // chart's history.
     std::vector<zorvik::RecordedTick> m_ticks;

@@ -18,29 +18,67 @@ void TForm1::Timer3Timer() {
         for (QPushButton* button : lockedDuringTest) {
             button->setEnabled(true);
         }
+        // A unit that went away and did not come back can only be looked for again.
+        if (m_lostPort) {
+            m_lostPort.reset();
+            Button1->setEnabled(true);
+        }
         // Writing blanked fields would wipe the unit's settings; a write waits for its re-read.
         Button5->setEnabled(m_settingsLoaded && !m_pendingWrite);
         return;
     }
+    if (m_testTicks == 0) {
+        m_heldAtTestStart = m_heldByUnit;
+    }
+    const std::optional<UnitReturn> back = m_lostPort ? takeUnitBack() : std::nullopt;
     for (QPushButton* button : lockedDuringTest) {
         button->setEnabled(false);
     }
-    const Measurement measurement = m_unit.measure();
-    const LineValues values = judgeMeasurement(measurement);
+    const bool away = m_lostPort.has_value();
+    const Measurement measurement = away ? unitAway() : m_unit.measure();
+    const LineValues values = away ? LastGood : judgeMeasurement(measurement);
     showMeasurement(values);
     ++m_testTicks;
-    recordTick(recordedTick(measurement));
+    recordTick(recordedTick(measurement), back ? &*back : nullptr);
     ++SampleCounter;
     LastGood = values;
 }
 
+// A tick while the unit is away measures nothing and says nothing: the loss was said once.
+Measurement TForm1::unitAway() {
+    Measurement away;
+    away.outcome = Measurement::Outcome::PortLost;
+    return away;
+}
+
+std::optional<UnitReturn> TForm1::takeUnitBack() {
+    const Reconnection found = m_unit.reconnect(*m_lostPort, candidatePorts());
+    if (!found.back()) {
+        return std::nullopt;
+    }
+    m_lostPort.reset();
+    log(log_texts::kConnectionRestored.arg(*found.port));
+    const SettingsReply& held = found.reading->reply;
+    UnitReturn back = unitReturn(*found.port, held, m_heldAtTestStart);
+    if (back.settingsBefore) {
+        log(log_texts::kUnitSettingsChanged);
+    }
+    showSettings(held, SettingsRead::Again);
+    return back;
+}
+
 // What the tick shows: the levels of a frame that passed its checks, the last good ones where it did
-// not (every line of a failed tick, a line over the limit). Faults the operator must know of are logged.
+// not (every line of a failed tick, a line over the limit). Faults the operator must know of are logged;
+// a port gone away is said once, and from the next tick on the unit is looked for instead of measured.
 TForm1::LineValues TForm1::judgeMeasurement(const Measurement& measurement) {
     switch (measurement.outcome) {
         case Measurement::Outcome::ReceiveError:
+            log(log_texts::kReceiveError);
+            break;
         case Measurement::Outcome::PortLost:
             log(log_texts::kReceiveError);
+            m_lostPort = m_unit.lostPort();
+            log(log_texts::kConnectionLost.arg(*m_lostPort));
             break;
         case Measurement::Outcome::ChecksumError:
             log(log_texts::kMeasurementChecksumError + QString::number(measurement.computedChecksum) +

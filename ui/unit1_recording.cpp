@@ -14,13 +14,13 @@ TestFacts TForm1::testFacts() const {
     return factsOfTest(m_unit.port(), m_heldByUnit);
 }
 
-void TForm1::recordTick(const RecordedTick& tick) {
+void TForm1::recordTick(const RecordedTick& tick, const UnitReturn* back) {
     m_ticks.push_back(tick);
     if (!m_recorder) {
         m_recorder =
             std::make_unique<TestRecorder>(recordingsFolder(), QDateTime::currentDateTime(), testFacts());
     }
-    const RecordingWrite written = m_recorder->append(tick);
+    const RecordingWrite written = m_recorder->append(tick, back);
     if (written.error) {
         log(log_texts::kRecordingError.arg(fileErrorText(written.error)));
     }

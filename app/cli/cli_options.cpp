@@ -111,6 +111,11 @@ struct Options {
         QStringLiteral("measure: also record every sample in FILE, in the window's recording format (CSV "
                        "with times and statuses); FILE must not exist, and is made before anything is sent."),
         QStringLiteral("FILE")};
+    QCommandLineOption reconnect{
+        QStringLiteral("reconnect"),
+        QStringLiteral("measure: when the unit's port goes away, look for the unit at every sample (its port "
+                       "first, then the others) and go on once it answers; the samples in between are "
+                       "recorded as port_lost.")};
 };
 
 // The command and its file; an empty text when they are right, else what is wrong.
@@ -159,13 +164,15 @@ QString takeOptions(const QCommandLineParser& parser, const Options& known, CliO
     if (parser.isSet(known.port) && options.command == Command::Report) {
         return QStringLiteral("--port does not go with report, which reads a file only");
     }
-    for (const QCommandLineOption* option : {&known.csv, &known.count, &known.interval, &known.record}) {
+    for (const QCommandLineOption* option :
+         {&known.csv, &known.count, &known.interval, &known.record, &known.reconnect}) {
         if (parser.isSet(*option) && options.command != Command::Measure) {
             return QStringLiteral("--%1 goes with measure only").arg(option->names().constFirst());
         }
     }
     options.json = parser.isSet(known.json);
     options.csv = parser.isSet(known.csv);
+    options.reconnect = parser.isSet(known.reconnect);
     options.record = parser.value(known.record);
     if (parser.isSet(known.record) && options.record.isEmpty()) {
         return QStringLiteral("--record needs a file name");
@@ -205,7 +212,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(kDescription);
     parser.addOptions({known.help, known.version, known.port, known.json, known.csv, known.count,
-                       known.interval, known.record});
+                       known.interval, known.record, known.reconnect});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("scan, read, write, restore, calibrate, measure or report."));
     parser.addPositionalArgument(

@@ -12,12 +12,13 @@ constexpr std::chrono::milliseconds kMaxMeasureInterval = std::chrono::hours{24}
 
 struct CliOptions {
     Command command = Command::Scan;
-    QStringList ports;  // empty: the serial ports the system lists
-    QString file;       // write: the settings file; restore: the backup; report: the recording
-    bool json = false;  // read, report
-    bool csv = false;   // measure
-    QString record;     // measure: the recording to write, none when empty
-    int count = 0;      // measure; 0 means until interrupted
+    QStringList ports;       // empty: the serial ports the system lists
+    QString file;            // write: the settings file; restore: the backup; report: the recording
+    bool json = false;       // read, report
+    bool csv = false;        // measure
+    QString record;          // measure: the recording to write, none when empty
+    bool reconnect = false;  // measure: wait for a lost unit instead of ending
+    int count = 0;           // measure; 0 means until interrupted
     std::chrono::milliseconds interval = kDefaultMeasureInterval;
 };
 

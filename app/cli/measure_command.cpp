@@ -104,16 +104,22 @@ public:
             return;
         }
         const SettingsReading reading = session.unit().readSettings();
-        const std::optional<SettingsReply> held =
-            reading.accepted() ? std::optional(reading.reply) : std::nullopt;
-        if (held) {
-            m_calibration = held->calibration;
+        if (reading.accepted()) {
+            m_heldAtStart = reading.reply;
+            m_calibration = reading.reply.calibration;
         }
-        m_recorder->setFacts(factsOfTest(session.port(), held));
+        m_recorder->setFacts(factsOfTest(session.port(), m_heldAtStart));
+    }
+
+    // The unit back on `port` holding `held`: what the next row's note says, and the calibration from then
+    // on.
+    UnitReturn unitBack(const QString& port, const SettingsReply& held) {
+        m_calibration = held.calibration;
+        return unitReturn(port, held, m_heldAtStart);
     }
 
     // False when the recording missed a row or lost the rows before it (said on stderr).
-    bool add(const Measurement& measurement, int sample) {
+    bool add(const Measurement& measurement, int sample, const UnitReturn* back) {
         if (!m_recorder) {
             return true;
         }
@@ -121,7 +127,7 @@ public:
         tick.timeMs = QDateTime::currentMSecsSinceEpoch();
         tick.sample = sample;
         tick.calibration = m_calibration;
-        const RecordingWrite written = m_recorder->append(tick);
+        const RecordingWrite written = m_recorder->append(tick, back);
         if (written.outcome == RecordingWrite::Outcome::InNewFile) {
             printError(QStringLiteral("%1; the samples from here on go to a new %2")
                            .arg(written.error.text(), m_recorder->filePath()));
@@ -134,7 +140,47 @@ public:
 private:
     std::unique_ptr<TestRecorder> m_recorder;
     FileError m_created;
+    // Read only for a recording, whose facts they are.
+    std::optional<SettingsReply> m_heldAtStart;
     LineWords m_calibration{};
+};
+
+// With --reconnect a unit whose port went away is looked for at every sample until it answers again.
+class LostUnit {
+public:
+    explicit LostUnit(bool waitForIt) : m_waitForIt(waitForIt) {}
+
+    bool away() const { return !m_port.isEmpty(); }
+
+    // The port went away during `sample`: false when the run ends here.
+    bool lost(const QString& port) {
+        if (!m_waitForIt) {
+            printError(lostUnitText(port));
+            return false;
+        }
+        printError(lostUnitText(port) + QStringLiteral("; waiting for it to come back"));
+        m_port = port;
+        return true;
+    }
+
+    // Looks for the unit; once it is back, says so and gives what the next row records of it.
+    std::optional<UnitReturn> lookFor(UnitSession& session, SampleRecorder& recorder) {
+        const Reconnection found = session.reconnect(m_port);
+        if (!found.back()) {
+            return std::nullopt;
+        }
+        m_port.clear();
+        printError(QStringLiteral("the unit is back on %1").arg(*found.port));
+        UnitReturn back = recorder.unitBack(*found.port, found.reading->reply);
+        if (back.settingsBefore) {
+            printError(QStringLiteral("the unit came back holding other settings than before the test"));
+        }
+        return back;
+    }
+
+private:
+    bool m_waitForIt = false;
+    QString m_port;
 };
 
 }  // namespace
@@ -154,16 +200,28 @@ ExitCode runMeasure(const CliOptions& options) {
     printLine(header(options.csv));
     bool faulty = false;
     bool recorded = true;
+    LostUnit lostUnit(options.reconnect);
     for (int sample = 1; !interrupted() && !outputFailed() && (options.count == 0 || sample <= options.count);
          ++sample) {
         const auto started = std::chrono::steady_clock::now();
-        const Measurement measurement = session.unit().measure();
-        if (measurement.outcome == Measurement::Outcome::PortLost) {
-            printError(lostUnitText(session.port()));
-            return ExitCode::UnitNotFound;
+        const std::optional<UnitReturn> back =
+            lostUnit.away() ? lostUnit.lookFor(session, recorder) : std::nullopt;
+        Measurement measurement;
+        measurement.outcome = Measurement::Outcome::PortLost;
+        if (!lostUnit.away()) {
+            measurement = session.unit().measure();
+            if (measurement.outcome == Measurement::Outcome::PortLost &&
+                !lostUnit.lost(session.unit().lostPort())) {
+                return ExitCode::UnitNotFound;
+            }
         }
-        faulty = printSample(measurement, sample, options.csv) == SampleOutcome::Faulty || faulty;
-        recorded = recorder.add(measurement, sample) && recorded;
+        // Samples without the unit are in the recording only; the loss was said once.
+        if (measurement.outcome == Measurement::Outcome::PortLost) {
+            faulty = true;
+        } else {
+            faulty = printSample(measurement, sample, options.csv) == SampleOutcome::Faulty || faulty;
+        }
+        recorded = recorder.add(measurement, sample, back ? &*back : nullptr) && recorded;
         if (sample == options.count) {
             break;
         }
@@ -174,6 +232,9 @@ ExitCode runMeasure(const CliOptions& options) {
     session.unit().release();
     if (interrupted()) {
         return ExitCode::Interrupted;
+    }
+    if (lostUnit.away()) {
+        return ExitCode::UnitNotFound;
     }
     if (faulty) {
         return ExitCode::BadReply;

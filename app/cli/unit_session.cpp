@@ -34,10 +34,16 @@ QString attemptText(const PortAttempt& attempt) {
 
 }  // namespace
 
-UnitSession::UnitSession(QStringList ports) : m_unit(threadSleep, {}, unitWaits()), m_ports(std::move(ports)) {}
+UnitSession::UnitSession(QStringList ports)
+    : m_unit(threadSleep, {}, unitWaits()), m_ports(std::move(ports)) {}
+
+// Asked anew each time: an adapter plugged in again may come back under another name.
+QStringList UnitSession::candidates() const {
+    return m_ports.isEmpty() ? systemCandidatePorts() : m_ports;
+}
 
 bool UnitSession::find() {
-    const QStringList candidates = m_ports.isEmpty() ? systemCandidatePorts() : m_ports;
+    const QStringList candidates = this->candidates();
     if (candidates.isEmpty()) {
         printError(QStringLiteral("the system lists no serial ports to try; name one with --port"));
         return false;
@@ -49,6 +55,14 @@ bool UnitSession::find() {
     }
     m_port = *result.found;
     return true;
+}
+
+Reconnection UnitSession::reconnect(const QString& lost) {
+    const Reconnection found = m_unit.reconnect(lost, candidates());
+    if (found.port) {
+        m_port = *found.port;
+    }
+    return found;
 }
 
 void UnitSession::sayNotFound(const ScanResult& result) {

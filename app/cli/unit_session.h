@@ -22,8 +22,11 @@ public:
     zorvik::SettingsReading read();
     // Checks a write once the unit has stored it; says why when the settings could not be read back.
     zorvik::WriteCheck verify(const zorvik::PendingWrite& pending);
+    // Looks for the unit whose port `lost` went away: that port first, then the ones find() tries.
+    zorvik::Reconnection reconnect(const QString& lost);
 
 private:
+    QStringList candidates() const;
     void sayNotFound(const zorvik::ScanResult& result);
     void sayNotAccepted(const zorvik::SettingsReading& reading);
 

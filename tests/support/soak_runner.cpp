@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -94,7 +96,8 @@ std::chrono::milliseconds readTimeouts(Step step) {
         case Step::ReadAgain:
             return readTimeout(CMD_READ_SETTINGS);
         case Step::TestTick:
-            return readTimeout(CMD_MEASURE);
+            // A tick that looks for a lost unit greets it and reads its settings before it measures.
+            return readTimeout(CMD_HELLO) + readTimeout(CMD_READ_SETTINGS) + readTimeout(CMD_MEASURE);
         case Step::LevelPoll:
             return readTimeout(CMD_LEVEL);
         case Step::Write:
@@ -126,12 +129,21 @@ struct LogEvent {
     bool cleared = false;
     // The texts the line may have; more than one only where the exchanges leave the outcome open.
     QStringList texts;
+    // The line starts with the text and names a port after it.
+    bool namesPort = false;
 
-    static LogEvent line(const QString& text) { return {false, {text}}; }
-    static LogEvent anyOf(const QStringList& texts) { return {false, texts}; }
-    static LogEvent clear() { return {true, {}}; }
+    static LogEvent line(const QString& text) { return {false, {text}, false}; }
+    static LogEvent anyOf(const QStringList& texts) { return {false, texts, false}; }
+    static LogEvent clear() { return {true, {}, false}; }
+    // `text` is a log text whose "%1" is the port.
+    static LogEvent withPort(const QString& text) { return {false, {text.arg(QString())}, true}; }
     bool matches(const LogEvent& actual) const {
-        return cleared == actual.cleared && (cleared || texts.contains(actual.texts.value(0)));
+        if (cleared || actual.cleared) {
+            return cleared == actual.cleared;
+        }
+        const QString got = actual.texts.value(0);
+        return namesPort ? got.startsWith(texts.value(0)) && got.size() > texts.value(0).size()
+                         : texts.contains(got);
     }
 };
 
@@ -152,7 +164,9 @@ bool watchedLine(const QString& text) {
         log_texts::kFound,        log_texts::kReadError,    log_texts::kSettingsChecksumError,
         log_texts::kPleaseWait,   log_texts::kDone,         log_texts::kWriteError,
         log_texts::kReceiveError, log_texts::kUnknownDevice};
-    if (fixed.contains(text) || text.startsWith(log_texts::kMeasurementChecksumError)) {
+    if (fixed.contains(text) || text.startsWith(log_texts::kMeasurementChecksumError) ||
+        text.startsWith(log_texts::kConnectionLost.arg(QString())) ||
+        text.startsWith(log_texts::kConnectionRestored.arg(QString()))) {
         return true;
     }
     bool isNumber = false;
@@ -214,6 +228,11 @@ struct WindowModel {
     int readout = 0;
     bool settingsAccepted = false;
     WriteOutcome writeOutcome = WriteOutcome::NotSent;
+    // The window's link lost its port to a pulled cable and has been neither closed nor opened since: the
+    // next measurement finds the port gone.
+    bool linkGone = false;
+    // The test lost its unit: each tick looks for it instead of measuring.
+    bool away = false;
 };
 
 // What a step should have done, worked out from the unit's records, and how the window compares.
@@ -299,6 +318,9 @@ private:
     void expectDiscovery(StepRecords& records, Verdict& verdict);
     void expectSettingsRead(StepRecords& records, Verdict& verdict);
     void expectTestTick(StepRecords& records, Verdict& verdict);
+    void expectReturn(StepRecords& records, Verdict& verdict);
+    void expectLoss(Verdict& verdict);
+    bool windowLogged(const QString& text) const;
     void expectLevelPoll(StepRecords& records, Verdict& verdict);
     static void account(const ExchangeRecord* record, bool logged, Verdict& verdict);
     void compareLog(Verdict& verdict) const;
@@ -307,6 +329,8 @@ private:
     void checkExchanges(Step step, const StepRecords& records);
     void checkBound(Step step, const StepRecords& records, std::chrono::nanoseconds elapsed,
                     std::chrono::nanoseconds slept);
+    QString unitLink() const { return m_dataFolder.filePath(QStringLiteral("unit")); }
+    void pointLinkAtUnit();
     void onLogChanged();
     void sleep(std::chrono::milliseconds requested);
     void problem(Check check, Step step, const StepRecords& records, const std::string& what);
@@ -358,11 +382,7 @@ bool SoakRunner::Session::start() {
     }
 
     FormOptions options;
-    // A unit that is away (its cable pulled) has no port to offer.
-    options.ports = [this] {
-        const QString name = m_unit.portName();
-        return m_offerUnit && !name.isEmpty() ? QStringList{name} : QStringList{};
-    };
+    options.ports = [this] { return m_offerUnit ? QStringList{unitLink()} : QStringList{}; };
     options.sleep = [this](std::chrono::milliseconds requested) { sleep(requested); };
     options.backupsFolder = m_dataFolder.filePath(QStringLiteral("backups"));
     options.recordingsFolder = m_dataFolder.filePath(QStringLiteral("recordings"));
@@ -467,6 +487,7 @@ void SoakRunner::Session::runStep(Step step) {
     m_unit.clearReceived();
     m_logEvents.clear();
     const auto sleptBefore = m_slept;
+    pointLinkAtUnit();
     const auto began = Clock::now();
     act(step);
     const auto elapsed = Clock::now() - began;
@@ -573,6 +594,8 @@ void SoakRunner::Session::expect(Step step, StepRecords& records, Verdict& verdi
             expectSettingsRead(records, verdict);
             break;
         case Step::Write: {
+            // The write closes the port, whatever became of it.
+            m_model.linkGone = false;
             verdict.expectedLog.push_back(LogEvent::line(log_texts::kPleaseWait));
             const ExchangeRecord* write = records.take(CMD_WRITE_SETTINGS);
             // Pulled halfway, the block may or may not have left the port before the line went.
@@ -601,6 +624,7 @@ void SoakRunner::Session::expect(Step step, StepRecords& records, Verdict& verdi
             expectTestTick(records, verdict);
             break;
         case Step::TestOff:
+            m_model.away = false;
             break;
         case Step::LevelPoll:
             expectLevelPoll(records, verdict);
@@ -611,6 +635,7 @@ void SoakRunner::Session::expect(Step step, StepRecords& records, Verdict& verdi
 // The greeting and, when the unit answers it, the settings read (Scanport).
 void SoakRunner::Session::expectDiscovery(StepRecords& records, Verdict& verdict) {
     m_model.settingsAccepted = false;
+    m_model.linkGone = false;
     const ExchangeRecord* hello = records.take(CMD_HELLO);
     if (!hello) {
         // The port did not open: nothing to greet, nothing to log.
@@ -645,6 +670,7 @@ void SoakRunner::Session::expectSettingsRead(StepRecords& records, Verdict& verd
         case SettingsReplyCheck::Accepted:
             break;
     }
+    m_model.linkGone = m_model.linkGone || (read && read->pulled);
     // A rejected read leaves the write as it was; discovery has taken it back already.
     const bool accepted = check == SettingsReplyCheck::Accepted;
     m_model.settingsAccepted = m_model.settingsAccepted || accepted;
@@ -654,11 +680,28 @@ void SoakRunner::Session::expectSettingsRead(StepRecords& records, Verdict& verd
 // Only a reply of exactly a frame's length with a matching checksum brings new values, and then only
 // for plausible levels; everything else shows the last good values again.
 void SoakRunner::Session::expectTestTick(StepRecords& records, Verdict& verdict) {
+    verdict.ticked = true;
+    ++m_model.points;
+    if (m_model.away) {
+        expectReturn(records, verdict);
+        if (m_model.away) {
+            return;
+        }
+    }
     const ExchangeRecord* measure = records.take(CMD_MEASURE);
     const QByteArray reply = records.arrived(measure);
     bool logged = true;
-    if (static_cast<std::size_t>(reply.size()) != kMeasurementFrameSize) {
-        verdict.expectedLog.push_back(LogEvent::line(log_texts::kReceiveError));
+    if (m_model.linkGone && !measure) {
+        expectLoss(verdict);
+    } else if (static_cast<std::size_t>(reply.size()) != kMeasurementFrameSize) {
+        // Pulled during the read, the port is seen gone then, or else at the next exchange.
+        const bool pulled = measure && measure->pulled;
+        if (pulled && windowLogged(log_texts::kConnectionLost.arg(QString()))) {
+            expectLoss(verdict);
+        } else {
+            verdict.expectedLog.push_back(LogEvent::line(log_texts::kReceiveError));
+            m_model.linkGone = m_model.linkGone || pulled;
+        }
     } else {
         const MeasurementFrame frame = decodeMeasurementFrame(bytesOf(reply));
         if (!frame.checksumMatches()) {
@@ -671,8 +714,42 @@ void SoakRunner::Session::expectTestTick(StepRecords& records, Verdict& verdict)
         }
     }
     account(measure, logged, verdict);
-    ++m_model.points;
-    verdict.ticked = true;
+}
+
+// The tick that finds the port gone says so, once; from the next tick on the window looks for the unit.
+void SoakRunner::Session::expectLoss(Verdict& verdict) {
+    verdict.expectedLog.push_back(LogEvent::line(log_texts::kReceiveError));
+    verdict.expectedLog.push_back(LogEvent::withPort(log_texts::kConnectionLost));
+    // Gone until the window looks for the unit: a test ticked off and on again finds it gone again.
+    m_model.linkGone = true;
+    m_model.away = true;
+}
+
+// Looking for the unit: its greeting and settings read, silent whatever they meet; back only with settings
+// accepted.
+void SoakRunner::Session::expectReturn(StepRecords& records, Verdict& verdict) {
+    m_model.linkGone = false;
+    const ExchangeRecord* hello = records.take(CMD_HELLO);
+    const QByteArray greeting = records.arrived(hello);
+    account(hello, false, verdict);
+    if (greeting.isEmpty() || bytesOf(greeting)[0] != HELLO_ACK) {
+        return;
+    }
+    const ExchangeRecord* read = records.take(CMD_READ_SETTINGS);
+    const QByteArray reply = records.arrived(read);
+    account(read, false, verdict);
+    if (checkSettingsReply(bytesOf(reply), static_cast<std::size_t>(reply.size())) !=
+        SettingsReplyCheck::Accepted) {
+        return;
+    }
+    m_model.away = false;
+    m_model.settingsAccepted = true;
+    verdict.expectedLog.push_back(LogEvent::withPort(log_texts::kConnectionRestored));
+}
+
+bool SoakRunner::Session::windowLogged(const QString& text) const {
+    return std::any_of(m_logEvents.begin(), m_logEvents.end(),
+                       [&text](const LogEvent& event) { return event.texts.value(0).startsWith(text); });
 }
 
 // Peak hold: a higher level is taken at once, otherwise the held level falls a little per poll; a poll
@@ -680,6 +757,7 @@ void SoakRunner::Session::expectTestTick(StepRecords& records, Verdict& verdict)
 void SoakRunner::Session::expectLevelPoll(StepRecords& records, Verdict& verdict) {
     const ExchangeRecord* poll = records.take(CMD_LEVEL);
     const QByteArray reply = records.arrived(poll);
+    m_model.linkGone = m_model.linkGone || (poll && poll->pulled);
     std::uint32_t& peak = m_model.peak;
     if (static_cast<std::size_t>(reply.size()) == kLevelReplySize) {
         peak = nextPeak(peak, decodeLevelReply(bytesOf(reply)));
@@ -778,6 +856,20 @@ void SoakRunner::Session::checkBound(Step step, const StepRecords& records, std:
                     " ms, bound " +
                     std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(bound).count()) +
                     " ms\n");
+    }
+}
+
+// The window reaches the unit through a link, as /dev/serial/by-id/ names an adapter, pointing at its
+// pseudo-terminal of the moment and gone while the cable is out. A window that looked for a lost unit on the
+// terminal's own name could meet another program's terminal that was given the name meanwhile.
+void SoakRunner::Session::pointLinkAtUnit() {
+    const QString name = m_unit.portName();
+    if (QFileInfo(unitLink()).symLinkTarget() == name) {
+        return;
+    }
+    QFile::remove(unitLink());
+    if (!name.isEmpty() && !QFile::link(name, unitLink())) {
+        m_figures.problems.push_back("cannot link " + unitLink().toStdString() + " to the unit");
     }
 }
 

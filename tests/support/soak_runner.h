@@ -22,8 +22,8 @@ struct SoakFigures {
     // Faults whose exchange the log must report, and how many of those it reported with the right text.
     std::uint64_t faultsToLog = 0;
     std::uint64_t faultsLogged = 0;
-    // Faults the window rightly passes over without a log line: level polls, bit flips no check can see,
-    // a pulled cable during a write the port had already taken.
+    // Faults the window rightly passes over without a log line: level polls, exchanges while it looks for a
+    // lost unit, bit flips no check can see, a pulled cable during a write the port had already taken.
     std::uint64_t faultsWithoutLogLine = 0;
     // Steps whose log differs from what their exchanges call for.
     std::uint64_t logMismatches = 0;
