@@ -385,21 +385,40 @@ QByteArray returnNote(const UnitReturn& back) {
     return QJsonDocument(note).toJson(QJsonDocument::Compact);
 }
 
-FactsParse parseFactsNote(const QByteArray& note) {
-    FactsParse parse;
+namespace {
+
+// The note's JSON object; none, with the reason in `error`, for anything else.
+std::optional<QJsonObject> noteObject(const QByteArray& note, QString& error) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(note, &parseError);
     if (!document.isObject()) {
-        parse.error = parseError.error != QJsonParseError::NoError
-                          ? QStringLiteral("not JSON: %1").arg(parseError.errorString())
-                          : QStringLiteral("not a JSON object");
-        return parse;
+        error = parseError.error != QJsonParseError::NoError
+                    ? QStringLiteral("not JSON: %1").arg(parseError.errorString())
+                    : QStringLiteral("not a JSON object");
+        return std::nullopt;
     }
-    const QJsonObject object = document.object();
+    return document.object();
+}
+
+// The settings file held under `key`, the unit's words as they were; false, with the reason in `error`,
+// when it is no settings file.
+bool settingsAt(const QJsonObject& object, const QString& key, std::optional<SettingsFile>& settings,
+                QString& error) {
+    SettingsFileParse file = parseSettingsFile(
+        QJsonDocument(object.value(key).toObject()).toJson(QJsonDocument::Compact), SettingsLimits::Unit);
+    if (!file.file) {
+        error = QStringLiteral("\"%1\": %2").arg(key, file.error);
+        return false;
+    }
+    settings = std::move(file.file);
+    return true;
+}
+
+std::optional<TestFacts> factsIn(const QJsonObject& object, QString& error) {
     for (const QString& key : {kPortKey, kProgramVersionKey}) {
         if (!object.value(key).isString()) {
-            parse.error = QStringLiteral("\"%1\" is missing or not text").arg(key);
-            return parse;
+            error = QStringLiteral("\"%1\" is missing or not text").arg(key);
+            return std::nullopt;
         }
     }
     TestFacts facts;
@@ -407,18 +426,49 @@ FactsParse parseFactsNote(const QByteArray& note) {
     facts.programVersion = object.value(kProgramVersionKey).toString();
     const QJsonValue settings = object.value(kSettingsKey);
     if (settings.isObject()) {
-        SettingsFileParse file = parseSettingsFile(
-            QJsonDocument(settings.toObject()).toJson(QJsonDocument::Compact), SettingsLimits::Unit);
-        if (!file.file) {
-            parse.error = QStringLiteral("\"%1\": %2").arg(kSettingsKey, file.error);
-            return parse;
+        if (!settingsAt(object, kSettingsKey, facts.settings, error)) {
+            return std::nullopt;
         }
-        facts.settings = std::move(file.file);
     } else if (!settings.isNull()) {
-        parse.error = QStringLiteral("\"%1\" is missing or neither an object nor null").arg(kSettingsKey);
+        error = QStringLiteral("\"%1\" is missing or neither an object nor null").arg(kSettingsKey);
+        return std::nullopt;
+    }
+    return facts;
+}
+
+}  // namespace
+
+FactsParse parseFactsNote(const QByteArray& note) {
+    FactsParse parse;
+    if (const std::optional<QJsonObject> object = noteObject(note, parse.error)) {
+        parse.facts = factsIn(*object, parse.error);
+    }
+    return parse;
+}
+
+ReturnParse parseReturnNote(const QByteArray& note) {
+    ReturnParse parse;
+    const std::optional<QJsonObject> object = noteObject(note, parse.error);
+    if (!object) {
         return parse;
     }
-    parse.facts = std::move(facts);
+    std::optional<TestFacts> facts = factsIn(*object, parse.error);
+    if (!facts) {
+        return parse;
+    }
+    UnitReturn back;
+    back.facts = *std::move(facts);
+    // Written only when the unit came back holding other settings.
+    if (object->contains(kSettingsBeforeKey)) {
+        if (!object->value(kSettingsBeforeKey).isObject()) {
+            parse.error = QStringLiteral("\"%1\" is not an object").arg(kSettingsBeforeKey);
+            return parse;
+        }
+        if (!settingsAt(*object, kSettingsBeforeKey, back.settingsBefore, parse.error)) {
+            return parse;
+        }
+    }
+    parse.back = std::move(back);
     return parse;
 }
 

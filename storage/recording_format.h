@@ -97,6 +97,12 @@ FactsParse parseFactsNote(const QByteArray& note);
 
 // A return row's note: the facts' keys, and "settingsBefore" when the settings changed.
 QByteArray returnNote(const UnitReturn& back);
+struct ReturnParse {
+    std::optional<UnitReturn> back;
+    // Why there is none; empty when there is.
+    QString error;
+};
+ReturnParse parseReturnNote(const QByteArray& note);
 
 // Header and every row, as a test writes them: for exporting a chart's history. False when the device
 // refused the bytes.

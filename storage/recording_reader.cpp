@@ -323,8 +323,11 @@ void RecordingReader::takeRow(const char* begin, const char* end) {
 }
 
 bool RecordingReader::takeFields() {
-    if (m_rowLine == 2 || m_fields[Note].size > 0) {
-        takeNote(m_fields[Note]);
+    std::optional<UnitReturn> back;
+    if (m_rowLine == 2) {
+        takeFacts(m_fields[Note]);
+    } else if (m_fields[Note].size > 0) {
+        back = takeLaterNote(m_fields[Note]);
     }
     const std::optional<RecordedTick> tick = parseRow();
     if (!tick) {
@@ -334,6 +337,10 @@ bool RecordingReader::takeFields() {
         reportClockBack(*tick);
     }
     m_lastKept = KeptTime{tick->timeMs, tick->utcOffsetMinutes, m_rowLine};
+    m_portLostBefore = tick->status == TickStatus::PortLost;
+    if (back) {
+        m_summary.returns.push_back({m_rowLine, tick->sample, *std::move(back)});
+    }
     m_seen(*tick);
     return true;
 }
@@ -434,7 +441,8 @@ std::optional<RecordedTick> RecordingReader::parseRow() {
     RecordedTick tick;
     const Field& time = m_fields[Time];
     int utcOffsetMinutes = 0;
-    const std::optional<std::int64_t> timeMs = parseRecordingTime(time.data, time.size, &utcOffsetMinutes, &m_lastDay);
+    const std::optional<std::int64_t> timeMs =
+        parseRecordingTime(time.data, time.size, &utcOffsetMinutes, &m_lastDay);
     if (!timeMs) {
         m_fault = QStringLiteral("time \"%1\" is not yyyy-MM-ddTHH:mm:ss.zzz±hh:mm").arg(text(Time));
         return std::nullopt;
@@ -503,11 +511,7 @@ std::optional<RecordedTick> RecordingReader::parseRow() {
 }
 
 // The note is about the test, not the row: a bad one is reported, and the row kept.
-void RecordingReader::takeNote(const Field& note) {
-    if (m_rowLine != 2) {
-        reportNote(QStringLiteral("a note outside the first row, ignored"));
-        return;
-    }
+void RecordingReader::takeFacts(const Field& note) {
     if (note.size == 0) {
         reportNote(QStringLiteral("the first row's note holds no test facts"));
         return;
@@ -518,6 +522,19 @@ void RecordingReader::takeNote(const Field& note) {
     } else {
         reportNote(QStringLiteral("the note's test facts: %1").arg(facts.error));
     }
+}
+
+std::optional<UnitReturn> RecordingReader::takeLaterNote(const Field& note) {
+    if (!m_portLostBefore) {
+        reportNote(QStringLiteral("a note outside the first row, ignored"));
+        return std::nullopt;
+    }
+    ReturnParse parse =
+        parseReturnNote(QByteArray::fromRawData(note.data, static_cast<qsizetype>(note.size)));
+    if (!parse.back) {
+        reportNote(QStringLiteral("the note of the unit's return: %1").arg(parse.error));
+    }
+    return std::move(parse.back);
 }
 
 void RecordingReader::reject(const QString& reason) {

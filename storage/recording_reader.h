@@ -39,11 +39,25 @@ struct RecordingIssue {
     QString text() const;
 };
 
+// A row after a port_lost row whose note says the unit came back.
+struct RecordedReturn {
+    // The file's line of the row, and the row's sample.
+    std::int64_t line = 0;
+    std::int32_t sample = 0;
+    UnitReturn back;
+
+    bool operator==(const RecordedReturn& other) const {
+        return line == other.line && sample == other.sample && back == other.back;
+    }
+};
+
 struct RecordingSummary {
     // What the path named: anything but a regular file is not opened, and is the one issue.
     FileKind file = FileKind::Regular;
     // From the first row's note.
     std::optional<TestFacts> facts;
+    // In the order of the file; a return on a skipped row is not kept.
+    std::vector<RecordedReturn> returns;
     std::vector<RecordingIssue> issues;
 
     // Each issue's text, in the order of the file.
@@ -85,7 +99,9 @@ private:
     // Splits the row into m_fields; the number of fields, or a SplitFault with its column in m_faultColumn.
     int split(const char* begin, const char* end);
     std::optional<RecordedTick> parseRow();
-    void takeNote(const Field& note);
+    void takeFacts(const Field& note);
+    // A note on a row after the first: the unit's return, when the row kept before was port_lost.
+    std::optional<UnitReturn> takeLaterNote(const Field& note);
     void reject(const QString& reason);
     void report(std::int64_t line, const QString& reason,
                 RecordingIssue::Kind kind = RecordingIssue::Kind::SkippedRow);
@@ -113,6 +129,8 @@ private:
         std::int64_t line = 0;
     };
     std::optional<KeptTime> m_lastKept;
+    // Whether the row kept last was port_lost: a note on the next row is the unit's return.
+    bool m_portLostBefore = false;
     // The day of the last time read.
     RecordingDay m_lastDay;
     // The start of a line whose end has not come yet.

@@ -974,8 +974,8 @@ TEST_F(CliTest, MeasureWithReconnectTakesTheUnitBackAndRecordsEverySampleBetween
         << rows[returnRow].toStdString();
 }
 
-// Written by hand: a measured tick, each failure, a line over the limit, a skipped row and the clock set
-// back.
+// Written by hand: a measured tick, each failure, a line over the limit, a skipped row, the clock set
+// back, and the port lost twice, with the unit's return noted between.
 const QByteArray kReportedRecording =
     "time,sample,status,line1,line2,line3,line4,calibration1,calibration2,calibration3,calibration4,"
     "over_limit,computed_checksum,received_checksum,note\n"
@@ -985,25 +985,32 @@ const QByteArray kReportedRecording =
     "2026-12-14T12:00:05.000+01:00,2,receive_error,,,,,1,2,3,4,,,,\n"
     "2026-12-14T12:00:10.000+01:00,3,measured,101,200,300,400,1,2,3,x,,,,\n"
     "2026-12-14T12:00:15.000+01:00,4,checksum_error,,,,,1,2,3,4,,12,34,\n"
-    "2026-12-14T11:00:20.000+01:00,5,over_limit,103,5000,300,400,1,2,3,4,2,,,\n";
+    "2026-12-14T11:00:20.000+01:00,5,over_limit,103,5000,300,400,1,2,3,4,2,,,\n"
+    "2026-12-14T11:00:25.000+01:00,6,port_lost,,,,,1,2,3,4,,,,\n"
+    "2026-12-14T11:00:30.000+01:00,7,measured,102,200,300,400,1,2,3,4,,,,"
+    R"("{""port"":""COM4"",""programVersion"":""1.0.0"",""settings"":null}")"
+    "\n"
+    "2026-12-14T11:00:35.000+01:00,8,port_lost,,,,,1,2,3,4,,,,\n";
 
 TEST_F(CliTest, ReportSumsUpARecordingLineByLine) {
     const QString path = writeFile("test.csv", kReportedRecording);
     const CliResult result = runCli({"report", path});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    EXPECT_EQ(linesOf(result.out),
-              (QStringList{
-                  "line  ticks  measured  over limit  receive error  checksum error  min   mean  max",
-                  "1         4         2           0              1               1  100  101.5  103",
-                  "2         4         1           1              1               1  200  200.0  200",
-                  "3         4         2           0              1               1  300  300.0  300",
-                  "4         4         2           0              1               1  400  400.0  400",
-                  "line                          first                           last",
-                  "1     2026-12-14T12:00:00.000+01:00  2026-12-14T11:00:20.000+01:00",
-                  "2     2026-12-14T12:00:00.000+01:00  2026-12-14T11:00:20.000+01:00",
-                  "3     2026-12-14T12:00:00.000+01:00  2026-12-14T11:00:20.000+01:00",
-                  "4     2026-12-14T12:00:00.000+01:00  2026-12-14T11:00:20.000+01:00",
-              }));
+    EXPECT_EQ(
+        linesOf(result.out),
+        (QStringList{
+            "line  ticks  measured  over limit  receive error  checksum error  port lost  min   mean  max",
+            "1         7         3           0              1               1          2  100  101.7  103",
+            "2         7         2           1              1               1          2  200  200.0  200",
+            "3         7         3           0              1               1          2  300  300.0  300",
+            "4         7         3           0              1               1          2  400  400.0  400",
+            "line                          first                           last",
+            "1     2026-12-14T12:00:00.000+01:00  2026-12-14T11:00:35.000+01:00",
+            "2     2026-12-14T12:00:00.000+01:00  2026-12-14T11:00:35.000+01:00",
+            "3     2026-12-14T12:00:00.000+01:00  2026-12-14T11:00:35.000+01:00",
+            "4     2026-12-14T12:00:00.000+01:00  2026-12-14T11:00:35.000+01:00",
+            "stretches without the port: 2; unit returns noted: 1",
+        }));
     EXPECT_EQ(linesOf(result.err),
               (QStringList{
                   "zorvik-cli: " + path + ": line 4: calibration4 \"x\" is not a number",
@@ -1029,19 +1036,22 @@ TEST_F(CliTest, ReportJsonIsAnObjectForScripts) {
     const QJsonObject line2 = lines[1].toObject();
     const QJsonObject expected{
         {"line", 2},
-        {"ticks", 4},
-        {"measured", 1},
+        {"ticks", 7},
+        {"measured", 2},
         {"overLimit", 1},
         {"receiveErrors", 1},
         {"checksumErrors", 1},
+        {"portLost", 2},
         {"min", 200},
         {"mean", 200.0},
         {"max", 200},
         {"first", "2026-12-14T12:00:00.000+01:00"},
-        {"last", "2026-12-14T11:00:20.000+01:00"},
+        {"last", "2026-12-14T11:00:35.000+01:00"},
     };
     EXPECT_EQ(line2, expected);
-    EXPECT_EQ(lines[0].toObject().value("mean").toDouble(), 101.5);
+    EXPECT_EQ(lines[0].toObject().value("mean").toDouble(), (100 + 103 + 102) / 3.0);
+    EXPECT_EQ(report.value("portLostStretches").toInt(-1), 2);
+    EXPECT_EQ(report.value("unitReturns").toInt(-1), 1);
     const QJsonArray issues = report.value("issues").toArray();
     ASSERT_EQ(issues.size(), 2);
     EXPECT_EQ(

@@ -7,6 +7,7 @@
 #include "qt_printers.h"
 
 #include <QBuffer>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstring>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "recording_reader.h"
+#include "recording_samples.h"
+#include "test_recorder.h"
 
 using namespace zorvik;
 
@@ -242,6 +245,171 @@ TEST(RecordingReader, ReadsTheFactsOfTheFirstRow) {
     EXPECT_EQ(last.status, TickStatus::Measured);
     EXPECT_EQ(last.levels, (LineWords{4095, 0, 300, 400}));
     EXPECT_EQ(last.calibration, (LineWords{65535, 0, 1200, 1300}));
+}
+
+// A CSV field in quotes, its quotes doubled.
+std::string csvQuoted(const QByteArray& text) {
+    std::string field = "\"";
+    for (const char c : text) {
+        field += c == '"' ? "\"\"" : std::string(1, c);
+    }
+    return field + '"';
+}
+
+SettingsFile settingsWithRange(int rangeOfLine1) {
+    SettingsFile file = *recording_samples::facts().settings;
+    file.settings.range[0] = static_cast<std::uint16_t>(rangeOfLine1);
+    return file;
+}
+
+// The settings as a settings file writes them, on one line as a note holds them: the notes below are
+// written by hand around them.
+std::string settingsJson(int rangeOfLine1) {
+    return QJsonDocument::fromJson(serializeSettingsFile(settingsWithRange(rangeOfLine1)))
+        .toJson(QJsonDocument::Compact)
+        .toStdString();
+}
+
+// A measured tick, the port lost for two ticks, and the unit back at sample 4 (line 6), whose line 1
+// holds `backLevel`; `note` on the row of `notedSample`.
+std::string lostAndBack(int notedSample, const std::string& note, const std::string& backLevel = "101") {
+    const std::vector<std::string> rows{
+        "2026-12-14T12:00:05.000+01:00,1,measured,100,200,300,400,1000,1100,1200,1300,,,,",
+        "2026-12-14T12:00:10.000+01:00,2,port_lost,,,,,1000,1100,1200,1300,,,,",
+        "2026-12-14T12:00:15.000+01:00,3,port_lost,,,,,1000,1100,1200,1300,,,,",
+        "2026-12-14T12:00:20.000+01:00,4,measured," + backLevel + ",200,300,400,1000,1100,1200,1300,,,,",
+    };
+    std::string bytes = kHeader + kFirstRow;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        bytes += rows[i] + (static_cast<int>(i) + 1 == notedSample ? note : std::string()) + "\n";
+    }
+    return bytes;
+}
+
+struct ReturnCase {
+    const char* name;
+    std::string bytes;
+    std::vector<int> samples;
+    // The return kept from line 6, if any.
+    std::optional<UnitReturn> back;
+    // Each issue's start, in order.
+    QStringList issues;
+};
+
+TEST(RecordingReader, ReadsTheUnitsReturnFromTheRowAfterThePortWasLost) {
+    const auto note = [](const std::string& json) { return csvQuoted(QByteArray::fromStdString(json)); };
+    const std::string facts = R"({"port":"/dev/ttyUSB1","programVersion":"1.0.0","settings":)";
+    UnitReturn same;
+    same.facts.port = "/dev/ttyUSB1";
+    same.facts.programVersion = "1.0.0";
+    same.facts.settings = settingsWithRange(410);
+    UnitReturn changed = same;
+    changed.facts.settings = settingsWithRange(500);
+    changed.settingsBefore = settingsWithRange(410);
+    const QString bad = "line 6: the note of the unit's return: ";
+    const std::vector<ReturnCase> cases{
+        {"back holding the settings read before the test",
+         lostAndBack(4, note(facts + settingsJson(410) + "}")),
+         {0, 1, 2, 3, 4},
+         same,
+         {}},
+        {"back holding other settings",
+         lostAndBack(4, note(facts + settingsJson(500) + R"(,"settingsBefore":)" + settingsJson(410) + "}")),
+         {0, 1, 2, 3, 4},
+         changed,
+         {}},
+        {"settings before of another format",
+         lostAndBack(4, note(facts + settingsJson(500) + R"(,"settingsBefore":{"format":"other"}})")),
+         {0, 1, 2, 3, 4},
+         std::nullopt,
+         {bad + "\"settingsBefore\": "}},
+        {"settings before that are null",
+         lostAndBack(4, note(facts + settingsJson(500) + R"(,"settingsBefore":null})")),
+         {0, 1, 2, 3, 4},
+         std::nullopt,
+         {bad + "\"settingsBefore\" is not an object"}},
+        {"settings of another format",
+         lostAndBack(4, note(facts + R"({"format":"other"}})")),
+         {0, 1, 2, 3, 4},
+         std::nullopt,
+         {bad + "\"settings\": "}},
+        {"a return without the port",
+         lostAndBack(4, note(R"({"programVersion":"1.0.0","settings":null})")),
+         {0, 1, 2, 3, 4},
+         std::nullopt,
+         {bad + "\"port\" is missing or not text"}},
+        {"a return that is not JSON",
+         lostAndBack(4, "{port"),
+         {0, 1, 2, 3, 4},
+         std::nullopt,
+         {bad + "not JSON"}},
+        {"the same note before the port was lost",
+         lostAndBack(1, note(facts + settingsJson(410) + "}")),
+         {0, 1, 2, 3, 4},
+         std::nullopt,
+         {"line 3: a note outside the first row, ignored"}},
+        {"a return on a row that cannot be read",
+         lostAndBack(4, note(facts + settingsJson(410) + "}"), "x"),
+         {0, 1, 2, 3},
+         std::nullopt,
+         {"line 6: line1 \"x\" is not a number"}},
+    };
+    for (const ReturnCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Recording recording = loadBytes(c.bytes);
+        EXPECT_EQ(samplesOf(recording.ticks), c.samples);
+        EXPECT_TRUE(recording.summary.facts);
+        const std::vector<RecordedReturn> expected =
+            c.back ? std::vector<RecordedReturn>{{6, 4, *c.back}} : std::vector<RecordedReturn>{};
+        EXPECT_EQ(recording.summary.returns, expected);
+        const QStringList texts = recording.summary.issueTexts();
+        ASSERT_EQ(texts.size(), c.issues.size()) << texts.join(" | ").toStdString();
+        for (int i = 0; i < texts.size(); ++i) {
+            EXPECT_TRUE(texts[i].startsWith(c.issues[i])) << texts[i].toStdString();
+        }
+    }
+}
+
+// What the recorder writes when the unit comes back reads back as the same return, on its row.
+TEST(RecordingReader, ReadsBackTheReturnTheRecorderWrote) {
+    SettingsReply atStart;
+    atStart.settings = recording_samples::facts().settings->settings;
+    atStart.calibration = *recording_samples::facts().settings->calibration;
+    SettingsReply recalibrated = atStart;
+    recalibrated.calibration[2] = 2100;
+    const struct {
+        const char* name;
+        std::optional<SettingsReply> before;
+        bool settingsBefore;
+    } cases[] = {
+        {"the same settings", atStart, false},
+        {"another calibration", recalibrated, true},
+        {"no settings read before the test", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("test.csv");
+        TestRecorder recorder(path);
+        ASSERT_FALSE(recorder.create());
+        recorder.setFacts(recording_samples::facts());
+        const UnitReturn back = unitReturn("/dev/ttyUSB1", atStart, c.before);
+        ASSERT_EQ(back.settingsBefore.has_value(), c.settingsBefore);
+        RecordedTick lost = recording_samples::tickNumber(2);
+        lost.status = TickStatus::PortLost;
+        lost.levels = {};
+        ASSERT_EQ(recorder.append(recording_samples::tickNumber(1)).outcome,
+                  RecordingWrite::Outcome::Written);
+        ASSERT_EQ(recorder.append(lost).outcome, RecordingWrite::Outcome::Written);
+        ASSERT_EQ(recorder.append(recording_samples::tickNumber(3), &back).outcome,
+                  RecordingWrite::Outcome::Written);
+
+        const Recording recording = loadRecordingFile(path);
+        EXPECT_TRUE(recording.summary.issues.empty())
+            << recording.summary.issueTexts().join(" | ").toStdString();
+        EXPECT_EQ(samplesOf(recording.ticks), (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(recording.summary.returns, (std::vector<RecordedReturn>{{4, 3, back}}));
+    }
 }
 
 // A failed row holds no levels, whether its cells are empty or hold what an older window kept showing.

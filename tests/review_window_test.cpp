@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <optional>
@@ -188,6 +189,42 @@ TEST_F(ReviewWindowTest, TicksWithoutAMeasurementAreGapsWithMarks) {
     const QCPGraph* calibration = window->chart(0)->calibrationGraph();
     EXPECT_EQ(keys(calibration), (std::vector<double>{keyOf(0), keyOf(5), keyOf(7)}));
     EXPECT_EQ(calibration->data()->at(1)->value, 1950);
+}
+
+// Ticks with the port lost are present ticks without a measurement: marked as failed, named in the readout
+// and counted in a column of their own, with no gap in the record around them.
+TEST_F(ReviewWindowTest, TicksWithThePortLostAreMarkedNamedAndCounted) {
+    std::vector<RecordedTick> ticks = everyStatus();
+    for (const int lost : {5, 6}) {
+        ticks[lost].status = TickStatus::PortLost;
+        ticks[lost].levels = {};
+    }
+    const auto window = show(write(QStringLiteral("port-lost.csv"), ticks));
+    ASSERT_TRUE(window);
+    for (int line = 0; line < kLineCount; ++line) {
+        SCOPED_TRACE(line + 1);
+        const ReviewChart* chart = window->chart(line);
+        EXPECT_EQ(keys(chart->failedMarks()), (std::vector<double>{keyOf(2), keyOf(3), keyOf(5), keyOf(6)}));
+        EXPECT_EQ(keys(chart->measuredGraph()),
+                  (std::vector<double>{keyOf(0), keyOf(1), keyOf(2), keyOf(3), keyOf(4), keyOf(5), keyOf(6),
+                                       keyOf(7)}));
+        EXPECT_TRUE(std::isnan(chart->measuredSeries().y(5)) && std::isnan(chart->measuredSeries().y(6)));
+    }
+    EXPECT_FALSE(window->ticks().gapBetween(4, 7));
+    EXPECT_EQ(
+        window->chart(0)->readoutAt(keyOf(5) + 0.3),
+        QStringLiteral("Линия1: 15.12.2026 00:00:01.000 +03:00, уровень —, калибровка 1950, нет связи"));
+
+    const ReviewSummary& summary = *window->summary();
+    int column = 0;
+    while (column < summary.columnCount() &&
+           summary.horizontalHeaderItem(column)->text() != QStringLiteral("нет\nсвязи")) {
+        ++column;
+    }
+    ASSERT_LT(column, summary.columnCount());
+    for (int line = 0; line < kLineCount; ++line) {
+        EXPECT_EQ(summary.item(line, column)->text(), QStringLiteral("2")) << "line " << line + 1;
+    }
 }
 
 // Rows taken out of a file, or ticks never taken, break every line between the ticks either side.
@@ -537,8 +574,7 @@ TEST_F(ReviewWindowTest, TheLegendNamesWhatTheChartsDrawAsTheyDrawIt) {
     } entries[] = {
         {QStringLiteral("уровень"), chart->measuredGraph()->pen().color()},
         {QStringLiteral("калибровка"), chart->calibrationGraph()->pen().color()},
-        {tickStatusWord(TickStatus::ReceiveError) + QStringLiteral(" / ") +
-             tickStatusWord(TickStatus::ChecksumError),
+        {QStringLiteral("ошибка приёма / ошибка контрольной суммы / нет связи"),
          chart->failedMarks()->scatterStyle().pen().color()},
         {tickStatusWord(TickStatus::OverLimit), chart->overLimitMarks()->scatterStyle().pen().color()},
         {QStringLiteral("пропуск в записи"), chart->measuredGraph()->pen().color()},
@@ -657,18 +693,18 @@ TEST_F(ReviewWindowTest, TheSummaryCountsWhatIsVisible) {
     const Case cases[] = {
         {"whole recording",
          std::nullopt,
-         {{"8", "6", "1", "1", "0", "1000", "1003.8", "1007", first, last},
-          {"8", "5", "1", "1", "1", "2000", "2003.8", "2007", first, last},
-          {"8", "6", "1", "1", "0", "3000", "3000.0", "3000", first, last},
-          {"8", "6", "1", "1", "0", "4000", "4000.0", "4000", first, last}}},
+         {{"8", "6", "1", "1", "0", "0", "1000", "1003.8", "1007", first, last},
+          {"8", "5", "1", "1", "0", "1", "2000", "2003.8", "2007", first, last},
+          {"8", "6", "1", "1", "0", "0", "3000", "3000.0", "3000", first, last},
+          {"8", "6", "1", "1", "0", "0", "4000", "4000.0", "4000", first, last}}},
         {"ticks 3 to 6",
          QCPRange(keyOf(3) - 0.5, keyOf(6) + 0.5),
-         {{"4", "3", "0", "1", "0", "1004", "1005.0", "1006", fourth, seventh},
-          {"4", "2", "0", "1", "1", "2005", "2005.5", "2006", fourth, seventh},
-          {"4", "3", "0", "1", "0", "3000", "3000.0", "3000", fourth, seventh},
-          {"4", "3", "0", "1", "0", "4000", "4000.0", "4000", fourth, seventh}}},
+         {{"4", "3", "0", "1", "0", "0", "1004", "1005.0", "1006", fourth, seventh},
+          {"4", "2", "0", "1", "0", "1", "2005", "2005.5", "2006", fourth, seventh},
+          {"4", "3", "0", "1", "0", "0", "3000", "3000.0", "3000", fourth, seventh},
+          {"4", "3", "0", "1", "0", "0", "4000", "4000.0", "4000", fourth, seventh}}},
         {"between two ticks", QCPRange(keyOf(1) + 0.2, keyOf(1) + 0.8),
-         std::vector<QStringList>(4, {"0", "0", "0", "0", "0", "—", "—", "—", "—", "—"})},
+         std::vector<QStringList>(4, {"0", "0", "0", "0", "0", "0", "—", "—", "—", "—", "—"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -702,6 +738,9 @@ TEST_F(ReviewWindowTest, TheSummaryOfALongViewIsThatOfItsTicks) {
         } else if (i % 11 == 5) {
             tick.status = TickStatus::ChecksumError;
             tick.levels = {};
+        } else if (i % 17 == 8) {
+            tick.status = TickStatus::PortLost;
+            tick.levels = {};
         } else if (i % 13 == 6) {
             tick.status = TickStatus::OverLimit;
             tick.overLimitMask = 0b0100;
@@ -722,6 +761,10 @@ TEST_F(ReviewWindowTest, TheSummaryOfALongViewIsThatOfItsTicks) {
         const RecordingStats expected = ticksSummary(window->ticks(), levels, from, to);
         EXPECT_EQ(window->summary()->stats(), expected);
         EXPECT_EQ(expected[0].ticks, to - from + 1);
+        EXPECT_EQ(expected[0].portLost,
+                  std::count_if(ticks.begin() + from, ticks.begin() + to + 1, [](const RecordedTick& tick) {
+                      return tick.status == TickStatus::PortLost;
+                  }));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStringList>
 #include <functional>
 
 #include "review_chart.h"
@@ -69,9 +70,10 @@ ReviewLegend::ReviewLegend(const ReviewChart& chart, QWidget* parent) : QWidget(
     layout->setSpacing(kEntryGap);
     addEntry(lineSample(*chart.measuredGraph()), QStringLiteral("уровень"));
     addEntry(stepSample(*chart.calibrationGraph()), QStringLiteral("калибровка"));
-    addEntry(markSample(*chart.failedMarks()), tickStatusWord(TickStatus::ReceiveError) +
-                                                   QStringLiteral(" / ") +
-                                                   tickStatusWord(TickStatus::ChecksumError));
+    addEntry(markSample(*chart.failedMarks()),
+             QStringList{tickStatusWord(TickStatus::ReceiveError), tickStatusWord(TickStatus::ChecksumError),
+                         tickStatusWord(TickStatus::PortLost)}
+                 .join(QStringLiteral(" / ")));
     addEntry(markSample(*chart.overLimitMarks()), tickStatusWord(TickStatus::OverLimit));
     addEntry(gapSample(*chart.measuredGraph()), QStringLiteral("пропуск в записи"));
     layout->addStretch(1);

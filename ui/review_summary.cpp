@@ -15,6 +15,7 @@ enum Column {
     Measured,
     ReceiveErrors,
     ChecksumErrors,
+    PortLost,
     OverLimit,
     Min,
     Mean,
@@ -70,8 +71,9 @@ ReviewSummary::ReviewSummary(const ReviewTicks& ticks, const Levels& levels, QWi
     for (const QString& heading :
          {QStringLiteral("всего"), tickStatusWord(TickStatus::Measured),
           tickStatusWord(TickStatus::ReceiveError), tickStatusWord(TickStatus::ChecksumError),
-          tickStatusWord(TickStatus::OverLimit), QStringLiteral("мин"), QStringLiteral("среднее"),
-          QStringLiteral("макс"), QStringLiteral("первая точка"), QStringLiteral("последняя точка")}) {
+          tickStatusWord(TickStatus::PortLost), tickStatusWord(TickStatus::OverLimit), QStringLiteral("мин"),
+          QStringLiteral("среднее"), QStringLiteral("макс"), QStringLiteral("первая точка"),
+          QStringLiteral("последняя точка")}) {
         headings.append(wordPerLine(heading));
     }
     setHorizontalHeaderLabels(headings);
@@ -137,6 +139,7 @@ void ReviewSummary::showStats() {
                                         QString::number(s.measured),
                                         QString::number(s.receiveErrors),
                                         QString::number(s.checksumErrors),
+                                        QString::number(s.portLost),
                                         QString::number(s.overLimit),
                                         optionalText(s.minLevel),
                                         mean ? QString::number(*mean, 'f', 1) : QStringLiteral("—"),

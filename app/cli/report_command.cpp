@@ -44,11 +44,26 @@ QStringList table(const std::vector<QStringList>& rows) {
     return lines;
 }
 
-QStringList textReport(const RecordingStats& stats) {
-    std::vector<QStringList> figures{{QStringLiteral("line"), QStringLiteral("ticks"),
-                                      QStringLiteral("measured"), QStringLiteral("over limit"),
-                                      QStringLiteral("receive error"), QStringLiteral("checksum error"),
-                                      QStringLiteral("min"), QStringLiteral("mean"), QStringLiteral("max")}};
+// Consecutive port_lost ticks are one stretch without the unit, however long it lasted.
+class PortLostStretches {
+public:
+    void add(TickStatus status) {
+        const bool lost = status == TickStatus::PortLost;
+        m_count += lost && !m_lost ? 1 : 0;
+        m_lost = lost;
+    }
+    qint64 count() const { return m_count; }
+
+private:
+    qint64 m_count = 0;
+    bool m_lost = false;
+};
+
+QStringList textReport(const RecordingStats& stats, qint64 stretches, const RecordingSummary& summary) {
+    std::vector<QStringList> figures{
+        {QStringLiteral("line"), QStringLiteral("ticks"), QStringLiteral("measured"),
+         QStringLiteral("over limit"), QStringLiteral("receive error"), QStringLiteral("checksum error"),
+         QStringLiteral("port lost"), QStringLiteral("min"), QStringLiteral("mean"), QStringLiteral("max")}};
     std::vector<QStringList> times{{QStringLiteral("line"), QStringLiteral("first"), QStringLiteral("last")}};
     for (int line = 0; line < kLineCount; ++line) {
         const LineStats& s = stats[static_cast<std::size_t>(line)];
@@ -56,11 +71,20 @@ QStringList textReport(const RecordingStats& stats) {
         const QString name = QString::number(line + 1);
         figures.push_back(
             {name, QString::number(s.ticks), QString::number(s.measured), QString::number(s.overLimit),
-             QString::number(s.receiveErrors), QString::number(s.checksumErrors), optionalText(s.minLevel),
-             mean ? QString::number(*mean, 'f', 1) : QStringLiteral("-"), optionalText(s.maxLevel)});
+             QString::number(s.receiveErrors), QString::number(s.checksumErrors), QString::number(s.portLost),
+             optionalText(s.minLevel), mean ? QString::number(*mean, 'f', 1) : QStringLiteral("-"),
+             optionalText(s.maxLevel)});
         times.push_back({name, timeText(s.first), timeText(s.last)});
     }
-    return table(figures) + QStringList{QString()} + table(times);
+    QStringList lines = table(figures) + QStringList{QString()} + table(times);
+    // Said only where it happened: most recordings never lost the port.
+    if (stretches > 0 || !summary.returns.empty()) {
+        lines +=
+            QStringList{QString(), QStringLiteral("stretches without the port: %1; unit returns noted: %2")
+                                       .arg(stretches)
+                                       .arg(summary.returns.size())};
+    }
+    return lines;
 }
 
 QString issueKindKey(RecordingIssue::Kind kind) {
@@ -86,7 +110,8 @@ QJsonValue timeJson(const std::optional<RecordedTime>& time) {
 }
 
 // The keys are listed in zorvik-cli(1).
-QByteArray jsonReport(const QString& path, const RecordingStats& stats, const RecordingSummary& summary) {
+QByteArray jsonReport(const QString& path, const RecordingStats& stats, qint64 stretches,
+                      const RecordingSummary& summary) {
     QJsonArray lines;
     for (int line = 0; line < kLineCount; ++line) {
         const LineStats& s = stats[static_cast<std::size_t>(line)];
@@ -98,6 +123,7 @@ QByteArray jsonReport(const QString& path, const RecordingStats& stats, const Re
             {QStringLiteral("overLimit"), static_cast<qint64>(s.overLimit)},
             {QStringLiteral("receiveErrors"), static_cast<qint64>(s.receiveErrors)},
             {QStringLiteral("checksumErrors"), static_cast<qint64>(s.checksumErrors)},
+            {QStringLiteral("portLost"), static_cast<qint64>(s.portLost)},
             {QStringLiteral("min"), optionalJson(s.minLevel)},
             {QStringLiteral("mean"), mean ? QJsonValue(*mean) : QJsonValue(QJsonValue::Null)},
             {QStringLiteral("max"), optionalJson(s.maxLevel)},
@@ -111,9 +137,12 @@ QByteArray jsonReport(const QString& path, const RecordingStats& stats, const Re
                                   {QStringLiteral("kind"), issueKindKey(issue.kind)},
                                   {QStringLiteral("reason"), issue.reason}});
     }
-    return QJsonDocument(QJsonObject{{QStringLiteral("file"), path},
-                                     {QStringLiteral("lines"), lines},
-                                     {QStringLiteral("issues"), issues}})
+    return QJsonDocument(
+               QJsonObject{{QStringLiteral("file"), path},
+                           {QStringLiteral("lines"), lines},
+                           {QStringLiteral("portLostStretches"), stretches},
+                           {QStringLiteral("unitReturns"), static_cast<qint64>(summary.returns.size())},
+                           {QStringLiteral("issues"), issues}})
         .toJson(QJsonDocument::Indented);
 }
 
@@ -122,8 +151,11 @@ QByteArray jsonReport(const QString& path, const RecordingStats& stats, const Re
 ExitCode runReport(const CliOptions& options) {
     const QString& path = options.file;
     RecordingStats stats;
-    const RecordingSummary summary =
-        readRecordingFile(path, [&stats](const RecordedTick& tick) { addTick(stats, tick); });
+    PortLostStretches stretches;
+    const RecordingSummary summary = readRecordingFile(path, [&stats, &stretches](const RecordedTick& tick) {
+        addTick(stats, tick);
+        stretches.add(tick.status);
+    });
     if (!summary.issues.empty() && summary.issues.front().kind == RecordingIssue::Kind::File) {
         // A path that names no regular file is named in the reason already.
         const bool regular = summary.file == FileKind::Regular || summary.file == FileKind::Unknown;
@@ -140,9 +172,9 @@ ExitCode runReport(const CliOptions& options) {
         printError(QStringLiteral("%1: rows skipped: %2, not counted in the summary").arg(path).arg(skipped));
     }
     if (options.json) {
-        printRaw(QString::fromUtf8(jsonReport(path, stats, summary)));
+        printRaw(QString::fromUtf8(jsonReport(path, stats, stretches.count(), summary)));
     } else {
-        for (const QString& line : textReport(stats)) {
+        for (const QString& line : textReport(stats, stretches.count(), summary)) {
             printLine(line);
         }
     }

@@ -110,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const Read split = readInPieces(data, size, size > 0 ? bytes[0] % 13 + 1 : 1);
     require(split.ticks == whole.ticks, "pieces keep the same ticks");
     require(split.summary.issueTexts() == whole.summary.issueTexts(), "pieces give the same issues");
+    require(split.summary.returns == whole.summary.returns, "pieces give the same returns");
 
     const bool isRecording = whole.summary.issues.empty() || whole.summary.issues[0].line != 0;
     if (!isRecording) {
