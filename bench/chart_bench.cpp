@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 
+#include "tick_marks.h"
 #include "trend_chart.h"
 
 namespace {
@@ -102,12 +103,16 @@ public:
         settle();
     }
 
+    // Every measured point added from now on carries `mark`.
+    void markEveryPoint(TickMark mark) { m_mark = mark; }
+
     void fill(long long points) {
         m_period = periodFor(points);
         for (int line = 0; line < kLines; ++line) {
             TrendChart* chart = m_charts[static_cast<std::size_t>(line)];
             for (long long sample = 0; sample < points; ++sample) {
-                chart->measuredSeries().Add(measuredLevel(line, sample, m_period), static_cast<int>(sample));
+                chart->measuredSeries().Add(measuredLevel(line, sample, m_period), static_cast<int>(sample),
+                                            m_mark);
             }
             for (long long sample = 0; sample < points; ++sample) {
                 chart->calibrationSeries().Add(calibrationLevel(line, sample), static_cast<int>(sample));
@@ -130,7 +135,7 @@ public:
     void tick() {
         for (int line = 0; line < kLines; ++line) {
             m_charts[static_cast<std::size_t>(line)]->measuredSeries().Add(
-                measuredLevel(line, m_counter, m_period), static_cast<int>(m_counter));
+                measuredLevel(line, m_counter, m_period), static_cast<int>(m_counter), m_mark);
         }
         for (int line = 0; line < kLines; ++line) {
             m_charts[static_cast<std::size_t>(line)]->calibrationSeries().Add(
@@ -174,6 +179,7 @@ private:
     std::array<TrendChart*, kLines> m_charts{};
     long long m_counter = 0;
     long long m_period = 1000;
+    TickMark m_mark = TickMark::None;
 };
 
 // The same four charts done with Qt Charts: a line and a scatter series per chart.
@@ -289,10 +295,11 @@ private:
     long long m_period = 1000;
 };
 
-void BM_TrendTick(benchmark::State& state) {
+void trendTick(benchmark::State& state, TickMark mark) {
     const long long points = state.range(0);
     const long long zoomSpan = state.range(1);
     TrendPanel panel;
+    panel.markEveryPoint(mark);
     const double residentBefore = residentBytes();
     panel.fill(points);
     const double residentAfter = residentBytes();
@@ -321,7 +328,19 @@ void BM_TrendTick(benchmark::State& state) {
     state.counters["paints_per_tick"] =
         static_cast<double>(panel.paints() - paintsBefore) / static_cast<double>(state.iterations());
     state.counters["drawn_points"] = panel.drawnPoints();
-    screenshot(panel.window(), QStringLiteral("trend_%1_zoom%2.png").arg(points).arg(zoomSpan));
+    screenshot(panel.window(), QStringLiteral("trend_%1_zoom%2%3.png")
+                                   .arg(points)
+                                   .arg(zoomSpan)
+                                   .arg(mark == TickMark::None ? QString() : QStringLiteral("_failed")));
+}
+
+void BM_TrendTick(benchmark::State& state) {
+    trendTick(state, TickMark::None);
+}
+
+// Every tick failed (a test run with the unit unplugged): the marks must cost pixels, not points.
+void BM_FailedTrendTick(benchmark::State& state) {
+    trendTick(state, TickMark::Failed);
 }
 
 void BM_QtChartsTick(benchmark::State& state) {
@@ -365,6 +384,13 @@ BENCHMARK(BM_TrendTick)
     ->Args({100000, 0})
     ->Args({1000000, 0})
     ->Args({1000000, 10000})
+    ->Args({1000000, 100})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FailedTrendTick)
+    ->ArgNames({"points", "zoom"})
+    ->Args({1000, 0})
+    ->Args({1000000, 0})
     ->Args({1000000, 100})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -7,6 +7,7 @@
 #include "peak_hold.h"
 #include "protocol.h"
 #include "settings_file.h"
+#include "tick_marks.h"
 #include "trend_chart.h"
 
 using namespace zorvik;
@@ -101,6 +102,39 @@ TEST_F(TestCycleTest, AnImplausibleLevelRepeatsOnlyItsLine) {
 
     EXPECT_EQ(shown(), (std::vector<int>{100, 772, 1286, 1800}));
     EXPECT_EQ(plotted(0), (std::vector<double>{100, 100}));
+}
+
+// The point of a line a tick did not measure holds the last good level and carries its mark.
+TEST_F(TestCycleTest, PointsATickDidNotMeasureAreMarked) {
+    struct Tick {
+        const char* name;
+        QByteArray reply;
+        std::vector<TickMark> marks;
+        std::vector<double> plotted;
+    };
+    const Tick ticks[] = {
+        {"checksum error",
+         toBytes(encodeMeasurementFrame({1, 2, 3, 4}, 1)),
+         {TickMark::Failed, TickMark::Failed, TickMark::Failed, TickMark::Failed},
+         {100, 200, 300, 400}},
+        {"line 2 over the limit",
+         toBytes(encodeMeasurementFrame({1, kMaxPlausibleLevel + 1, 3, 4})),
+         {TickMark::None, TickMark::OverLimit, TickMark::None, TickMark::None},
+         {1, 200, 3, 4}},
+    };
+    startTest();
+    tickKnownValues();
+    for (const Tick& tick : ticks) {
+        unit.scriptReply(CMD_MEASURE, tick.reply);
+        form->Timer3Timer();
+        for (int line = 0; line < kLineCount; ++line) {
+            const TrendSeries& series = chart(line)->measuredSeries();
+            const auto at = static_cast<std::size_t>(line);
+            EXPECT_EQ(series.mark(series.count() - 1), tick.marks[at]) << tick.name << ", line " << line + 1;
+            EXPECT_EQ(series.y(series.count() - 1), tick.plotted[at]) << tick.name << ", line " << line + 1;
+            EXPECT_EQ(series.mark(0), TickMark::None) << "the first tick was measured";
+        }
+    }
 }
 
 TEST_F(TestCycleTest, AShortFrameShowsTheLastGoodValuesWithoutAChecksumLine) {

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "trend_chart.h"
+#include "trend_export.h"
 
 namespace {
 
@@ -36,6 +40,22 @@ protected:
         }
     }
 
+    // One tick per character: '.' measured, 'F' failed, 'O' over the limit; the failed and over-limit
+    // points hold the level before them, as the form adds them.
+    void addMarkedTicks(const std::string& marks) {
+        double held = 1000;
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            const TickMark mark = marks[i] == 'F'   ? TickMark::Failed
+                                  : marks[i] == 'O' ? TickMark::OverLimit
+                                                    : TickMark::None;
+            if (mark == TickMark::None) {
+                held = 1000.0 + 100.0 * static_cast<double>(i % 5);
+            }
+            m_chart->measuredSeries().Add(held, static_cast<int>(i), mark);
+            m_chart->calibrationSeries().Add(2000.0, static_cast<int>(i));
+        }
+    }
+
     QPoint plotCentre() const { return m_chart->axisRect()->rect().center(); }
 
     void wheel(int steps) {
@@ -59,15 +79,15 @@ protected:
         QApplication::sendEvent(m_chart.get(), &release);
     }
 
-    // The axis shows [lower, upper] whole: widened by half a marker on each side (3 px, give or take what
-    // the layout moved after the ranges were set), no more.
+    // The axis shows [lower, upper] whole: widened by half a mark and a pixel on each side (5 px, give or
+    // take what the layout moved after the ranges were set), no more.
     static void expectShows(const QCPAxis* axis, double lower, double upper) {
         const QCPRange range = axis->range();
         const double pixels = axis->orientation() == Qt::Horizontal ? axis->axisRect()->width()
                                                                      : axis->axisRect()->height();
         const double pixelsPerUnit = pixels / range.size();
-        EXPECT_NEAR((lower - range.lower) * pixelsPerUnit, 3.0, 0.75) << range.lower << " for " << lower;
-        EXPECT_NEAR((range.upper - upper) * pixelsPerUnit, 3.0, 0.75) << range.upper << " for " << upper;
+        EXPECT_NEAR((lower - range.lower) * pixelsPerUnit, 5.0, 0.75) << range.lower << " for " << lower;
+        EXPECT_NEAR((range.upper - upper) * pixelsPerUnit, 5.0, 0.75) << range.upper << " for " << upper;
     }
 
     // Y must span exactly the points with x inside the X range, of both series.
@@ -90,7 +110,7 @@ TEST_F(TrendChartTest, LooksAsTheFormExpects) {
     m_chart->setTitle(QStringLiteral("Линия1"));
     EXPECT_EQ(m_chart->title(), QStringLiteral("Линия1"));
     EXPECT_FALSE(m_chart->legend->visible());
-    ASSERT_EQ(m_chart->graphCount(), 2);
+    ASSERT_EQ(m_chart->graphCount(), 4);
 
     QCPGraph* measured = m_chart->measuredGraph();
     EXPECT_EQ(measured->pen().color(), QColor(0xFF, 0x00, 0x00));
@@ -101,6 +121,20 @@ TEST_F(TrendChartTest, LooksAsTheFormExpects) {
     EXPECT_EQ(calibration->pen().color(), QColor(0x00, 0x80, 0x00));
     EXPECT_EQ(calibration->lineStyle(), QCPGraph::lsNone);
     EXPECT_EQ(calibration->scatterStyle().shape(), QCPScatterStyle::ssSquare);
+
+    // Hollow marks over the points that are no measurement.
+    const struct {
+        QCPGraph* graph;
+        QCPScatterStyle::ScatterShape shape;
+        QColor color;
+    } marks[] = {{m_chart->failedMarks(), QCPScatterStyle::ssCircle, QColor(0x00, 0x40, 0xC0)},
+                 {m_chart->overLimitMarks(), QCPScatterStyle::ssTriangle, QColor(0xE0, 0x70, 0x00)}};
+    for (const auto& mark : marks) {
+        EXPECT_EQ(mark.graph->lineStyle(), QCPGraph::lsNone);
+        EXPECT_EQ(mark.graph->scatterStyle().shape(), mark.shape);
+        EXPECT_EQ(mark.graph->scatterStyle().pen().color(), mark.color);
+        EXPECT_EQ(mark.graph->scatterStyle().brush().style(), Qt::NoBrush);
+    }
 
     auto* title = qobject_cast<QCPTextElement*>(m_chart->plotLayout()->element(0, 0));
     ASSERT_NE(title, nullptr) << "the title sits above the plot";
@@ -325,5 +359,63 @@ TEST_F(TrendChartTest, LongSampleNumbersKeepTheirTickLabelsApart) {
         const double needed =
             (metrics.horizontalAdvance(labels[i]) + metrics.horizontalAdvance(labels[i - 1])) / 2.0;
         EXPECT_GT(apart, needed) << labels[i - 1].toStdString() << " and " << labels[i].toStdString();
+    }
+}
+
+TEST_F(TrendChartTest, MarksAreDrawnOnThePointsThatAreNoMeasurement) {
+    addMarkedTicks("...FFF..O..F");
+    m_chart->refresh();
+    const struct {
+        QCPGraph* graph;
+        std::vector<double> keys;
+    } cases[] = {{m_chart->failedMarks(), {3, 4, 5, 11}}, {m_chart->overLimitMarks(), {8}}};
+    for (const auto& c : cases) {
+        std::vector<double> keys;
+        for (auto it = c.graph->data()->constBegin(); it != c.graph->data()->constEnd(); ++it) {
+            keys.push_back(it->key);
+            EXPECT_EQ(it->value, m_chart->measuredSeries().y(static_cast<int>(it->key)))
+                << "a mark sits on its point, at the level held";
+        }
+        EXPECT_EQ(keys, c.keys);
+    }
+
+    m_chart->measuredSeries().Clear();
+    m_chart->calibrationSeries().Clear();
+    m_chart->refresh();
+    EXPECT_EQ(m_chart->failedMarks()->dataCount(), 0);
+    EXPECT_EQ(m_chart->overLimitMarks()->dataCount(), 0);
+}
+
+// The saved picture shows the failed tick's blue circle around its point, and no blue there without it.
+TEST_F(TrendChartTest, ThePngShowsTheFailedMarkAtItsPoint) {
+    const struct {
+        const char* marks;
+        bool blue;
+    } cases[] = {{"......F.....", true}, {"............", false}};
+    for (const auto& c : cases) {
+        m_chart->measuredSeries().Clear();
+        m_chart->calibrationSeries().Clear();
+        addMarkedTicks(c.marks);
+        m_chart->refresh();
+        QBuffer png;
+        ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(writeTrendPng(*m_chart, png));
+        const QImage image = QImage::fromData(png.data(), "PNG").convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(image.isNull());
+        const QPoint at(
+            static_cast<int>(std::lround(m_chart->xAxis->coordToPixel(6))),
+            static_cast<int>(std::lround(m_chart->yAxis->coordToPixel(m_chart->measuredSeries().y(6)))));
+        int bluePixels = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.blue() > 150 && pixel.red() < 100 && pixel.green() < 130) {
+                    EXPECT_LE((QPoint(x, y) - at).manhattanLength(), 12)
+                        << c.marks << ": blue at " << x << "," << y;
+                    ++bluePixels;
+                }
+            }
+        }
+        EXPECT_EQ(bluePixels > 0, c.blue) << c.marks << ": " << bluePixels << " blue pixels";
     }
 }

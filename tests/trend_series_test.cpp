@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "trend_series.h"
@@ -452,4 +454,115 @@ TEST(TrendSeriesTest, MemoryPerPointStaysSmallWithoutALabelPerPoint) {
 
     series.Clear();
     EXPECT_LT(series.memoryBytes(), 256u) << "a cleared history gives its memory back";
+}
+
+namespace {
+
+// One character per point: '.' measured, 'F' a failed tick, 'O' the line over the limit.
+TickMark markOf(char c) {
+    return c == 'F' ? TickMark::Failed : c == 'O' ? TickMark::OverLimit : TickMark::None;
+}
+
+std::vector<double> xsOf(const std::vector<TrendSeries::Point>& points) {
+    std::vector<double> xs;
+    for (const TrendSeries::Point& point : points) {
+        xs.push_back(point.x);
+    }
+    return xs;
+}
+
+}  // namespace
+
+TEST(TrendSeriesTest, MarksSayWhichPointsWereNoMeasurementUntilCleared) {
+    struct Case {
+        const char* marks;
+        std::vector<double> failed;
+        std::vector<double> overLimit;
+    };
+    const Case cases[] = {
+        {"....", {}, {}},
+        {"..FFF..", {2, 3, 4}, {}},
+        {"F.O.F", {0, 4}, {2}},
+        {"OOO", {}, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        const std::string marks = c.marks;
+        TrendSeries series;
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            series.Add(100.0 + static_cast<double>(i), static_cast<int>(i), markOf(marks[i]));
+        }
+        std::vector<TrendSeries::Point> drawn;
+        for (int i = 0; i < series.count(); ++i) {
+            EXPECT_EQ(series.mark(i), markOf(marks[static_cast<std::size_t>(i)]))
+                << c.marks << " point " << i;
+        }
+        series.marksToDraw(0, series.count() - 1, 1000, TickMark::Failed, drawn);
+        EXPECT_EQ(xsOf(drawn), c.failed) << c.marks;
+        for (const TrendSeries::Point& point : drawn) {
+            EXPECT_EQ(point.y, 100.0 + point.x) << "a mark sits on its point";
+        }
+        series.marksToDraw(0, series.count() - 1, 1000, TickMark::OverLimit, drawn);
+        EXPECT_EQ(xsOf(drawn), c.overLimit) << c.marks;
+
+        series.Clear();
+        series.Add(1.0, 99);
+        EXPECT_EQ(series.mark(0), TickMark::None) << c.marks;
+        for (const TickMark mark : {TickMark::Failed, TickMark::OverLimit}) {
+            series.marksToDraw(0, 0, 1000, mark, drawn);
+            EXPECT_TRUE(drawn.empty()) << c.marks << ": clearing drops the marks";
+        }
+    }
+}
+
+// Every column holding a marked point gets one mark, on one of its marked points, and no column two.
+TEST(TrendSeriesTest, MarksToDrawGiveOnePerColumnAtEveryZoom) {
+    TrendSeries series;
+    std::vector<int> failed;
+    for (int i = 0; i < 100000; ++i) {
+        const bool isFailed = (i >= 2000 && i < 60000) || i % 997 == 0;
+        series.Add(i % 50, i, isFailed ? TickMark::Failed : TickMark::None);
+        if (isFailed) {
+            failed.push_back(i);
+        }
+    }
+    struct Case {
+        double xLower;
+        double xUpper;
+        int columns;
+    };
+    const Case cases[] = {
+        {0, 99999, 280}, {1500.5, 2500, 280}, {59000, 61000, 97}, {-50, 120, 280}, {50000, 1e12, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<TrendSeries::Point> drawn;
+        series.marksToDraw(c.xLower, c.xUpper, c.columns, TickMark::Failed, drawn);
+        const long long first = std::max(0LL, static_cast<long long>(std::ceil(c.xLower)));
+        const long long last = std::min(99999LL, static_cast<long long>(std::floor(c.xUpper)));
+        const long long visible = last - first + 1;
+        // Column c holds first + floor(c*n/columns) up to (excluding) first + floor((c+1)*n/columns).
+        const auto columnOf = [&](long long i) {
+            if (visible <= c.columns) {
+                return i - first;
+            }
+            long long column = 0;
+            while (first + (column + 1) * visible / c.columns <= i) {
+                ++column;
+            }
+            return column;
+        };
+        std::vector<long long> expectedColumns;
+        for (const int i : failed) {
+            if (i >= first && i <= last &&
+                (expectedColumns.empty() || expectedColumns.back() != columnOf(i))) {
+                expectedColumns.push_back(columnOf(i));
+            }
+        }
+        std::vector<long long> drawnColumns;
+        for (const TrendSeries::Point& point : drawn) {
+            const auto i = static_cast<long long>(point.x);
+            EXPECT_TRUE(std::binary_search(failed.begin(), failed.end(), static_cast<int>(i))) << i;
+            drawnColumns.push_back(columnOf(i));
+        }
+        EXPECT_EQ(drawnColumns, expectedColumns) << c.xLower << ".." << c.xUpper << " in " << c.columns;
+    }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tick_marks.h"
 #include "tick_status_word.h"
 #include "time_ticker.h"
 
@@ -12,9 +13,6 @@ using namespace zorvik;
 
 namespace {
 
-const QColor kFailedColor(0x00, 0x40, 0xC0);
-const QColor kOverLimitColor(0xE0, 0x70, 0x00);
-constexpr double kMarkSize = 8;
 constexpr int kTimeTicks = 4;
 const QString kReadoutTimeFormat = QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz");
 
@@ -26,17 +24,8 @@ ReviewChart::ReviewChart(const ReviewTicks& ticks, int line, QWidget* parent)
     ticker->setDateTimeSpec(Qt::LocalTime);
     ticker->setTickCount(kTimeTicks);
     setXTicker(ticker);
-    setEdgeMargin(kMarkSize / 2 + 1);
     calibrationGraph()->setLineStyle(QCPGraph::lsStepLeft);
     calibrationGraph()->setScatterStyle(QCPScatterStyle::ssNone);
-
-    m_failedMarks = addGraph();
-    m_failedMarks->setLineStyle(QCPGraph::lsNone);
-    m_failedMarks->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, kFailedColor, kMarkSize));
-    m_overLimitMarks = addGraph();
-    m_overLimitMarks->setLineStyle(QCPGraph::lsNone);
-    m_overLimitMarks->setScatterStyle(
-        QCPScatterStyle(QCPScatterStyle::ssTriangle, kOverLimitColor, kMarkSize));
 
     setMouseTracking(true);
 }
@@ -75,12 +64,11 @@ void ReviewChart::widenExtent(double first, double last, double& lower, double& 
     }
 }
 
-void ReviewChart::drawExtras(double first, double last, int columns) {
+void ReviewChart::drawExtras(double first, double last, int) {
     int from = 0;
     int to = 0;
     m_ticks.ticksWithin(first, last, from, to);
     drawCalibration(from, to);
-    drawMarks(from, to, columns);
 }
 
 // The step in force at the left edge, every change in view, and the value held to the right edge.
@@ -102,8 +90,11 @@ void ReviewChart::drawCalibration(int first, int last) {
 }
 
 // One mark of each kind per pixel column at most, so that a long outage costs pixels, not ticks. A mark
-// sits at the level the line held from its last measurement.
-void ReviewChart::drawMarks(int first, int last, int columns) {
+// sits at the level the line held from its last measurement: the series holds no value there.
+void ReviewChart::drawMarks(double firstIndex, double lastIndex, int columns) {
+    int first = 0;
+    int last = 0;
+    m_ticks.ticksWithin(firstIndex, lastIndex, first, last);
     QVector<QCPGraphData> failed;
     QVector<QCPGraphData> overLimit;
     const TrendSeries& levels = measuredSeries();
@@ -128,7 +119,7 @@ void ReviewChart::drawMarks(int first, int last, int columns) {
             held = i - 1;
         }
         const long long column = visible > columns ? (i - first) * columns / visible : i - first;
-        const bool isOverLimit = m_ticks.status(i) == TickStatus::OverLimit;
+        const bool isOverLimit = tickMarkFor(m_ticks.status(i), false) == TickMark::OverLimit;
         long long& lastColumn = isOverLimit ? lastOverLimitColumn : lastFailedColumn;
         if (column == lastColumn) {
             continue;
@@ -137,8 +128,8 @@ void ReviewChart::drawMarks(int first, int last, int columns) {
         const double value = held >= 0 ? levels.y(held) : levels.minY();
         (isOverLimit ? overLimit : failed).append(QCPGraphData(keyAt(i), value));
     }
-    m_failedMarks->data()->set(failed, true);
-    m_overLimitMarks->data()->set(overLimit, true);
+    failedMarks()->data()->set(failed, true);
+    overLimitMarks()->data()->set(overLimit, true);
 }
 
 QString recordedTimeText(const RecordedTime& time) {

@@ -13,9 +13,6 @@ class ReviewChart : public TrendChart {
 public:
     ReviewChart(const ReviewTicks& ticks, int line, QWidget* parent = nullptr);
 
-    QCPGraph* failedMarks() const { return m_failedMarks; }
-    QCPGraph* overLimitMarks() const { return m_overLimitMarks; }
-
     // Time, level, calibration and status of the tick nearest to `key` (seconds since the epoch).
     QString readoutAt(double key) const;
 
@@ -27,17 +24,15 @@ protected:
     double indexAt(double key) const override { return m_ticks.indexAt(key); }
     bool brokenBetween(double from, double to) const override { return m_ticks.gapBetween(from, to); }
     void widenExtent(double first, double last, double& lower, double& upper) const override;
+    void drawMarks(double first, double last, int columns) override;
     void drawExtras(double first, double last, int columns) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void drawCalibration(int first, int last);
-    void drawMarks(int first, int last, int columns);
 
     const ReviewTicks& m_ticks;
     const int m_line;
-    QCPGraph* m_failedMarks = nullptr;
-    QCPGraph* m_overLimitMarks = nullptr;
 };
 
 // "14.12.2026 12:00:05.123 +03:00": a time as it was recorded, with its UTC offset; tick i's.

@@ -6,11 +6,15 @@
 #include <cmath>
 #include <limits>
 
+#include "tick_marks.h"
+
 namespace {
 
 const QColor kMeasuredColor(0xFF, 0x00, 0x00);
 const QColor kCalibrationColor(0x00, 0x80, 0x00);
 constexpr double kMarkerSize = 4;
+// Pixels kept free inside the plot's edges around the whole view, so that marks on the ends are drawn whole.
+constexpr double kEdgeMargin = kTickMarkSize / 2 + 1;
 
 constexpr int kTickLabelGap = 12;
 
@@ -69,7 +73,7 @@ private:
     int m_maxTicks = 6;
 };
 
-TrendChart::TrendChart(QWidget* parent) : QCustomPlot(parent), m_edgeMargin(kMarkerSize / 2 + 1) {
+TrendChart::TrendChart(QWidget* parent) : QCustomPlot(parent) {
     m_measuredGraph = addGraph();
     m_measuredGraph->setPen(QPen(kMeasuredColor));
     m_measuredGraph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, kMeasuredColor, kMarkerSize));
@@ -79,6 +83,8 @@ TrendChart::TrendChart(QWidget* parent) : QCustomPlot(parent), m_edgeMargin(kMar
     m_calibrationGraph->setLineStyle(QCPGraph::lsNone);
     m_calibrationGraph->setScatterStyle(
         QCPScatterStyle(QCPScatterStyle::ssSquare, kCalibrationColor, kMarkerSize));
+    m_failedMarks = addTickMarkGraph(*this, TickMark::Failed);
+    m_overLimitMarks = addTickMarkGraph(*this, TickMark::OverLimit);
 
     plotLayout()->insertRow(0);
     m_title = new QCPTextElement(this, QString());
@@ -206,7 +212,7 @@ void TrendChart::setRangeAround(QCPAxis* axis, double lower, double upper) {
         const double pixels =
             axis->orientation() == Qt::Horizontal ? axisRect()->width() : axisRect()->height();
         const double pad =
-            pixels > 2 * m_edgeMargin ? (upper - lower) * m_edgeMargin / (pixels - 2 * m_edgeMargin) : 0;
+            pixels > 2 * kEdgeMargin ? (upper - lower) * kEdgeMargin / (pixels - 2 * kEdgeMargin) : 0;
         axis->setRange(lower - pad, upper + pad);
         return;
     }
@@ -221,13 +227,21 @@ void TrendChart::updateDrawnPoints() {
     }
     drawSeries(m_measured, m_measuredGraph, columns);
     drawSeries(m_calibration, m_calibrationGraph, columns);
-    drawExtras(indexAt(xAxis->range().lower), indexAt(xAxis->range().upper), columns);
+    const double first = indexAt(xAxis->range().lower);
+    const double last = indexAt(xAxis->range().upper);
+    drawMarks(first, last, columns);
+    drawExtras(first, last, columns);
     m_pointsDirty = false;
     m_drawnColumns = columns;
 }
 
 void TrendChart::drawSeries(const TrendSeries& series, QCPGraph* graph, int columns) {
     series.pointsToDraw(indexAt(xAxis->range().lower), indexAt(xAxis->range().upper), columns, m_drawBuffer);
+    setGraphPoints(graph);
+}
+
+// Hands the graph the points in the draw buffer, breaking its line where the subclass says.
+void TrendChart::setGraphPoints(QCPGraph* graph) {
     QVector<QCPGraphData> data;
     data.reserve(static_cast<qsizetype>(m_drawBuffer.size()));
     const TrendSeries::Point* before = nullptr;
@@ -241,6 +255,15 @@ void TrendChart::drawSeries(const TrendSeries& series, QCPGraph* graph, int colu
         before = &point;
     }
     graph->data()->set(data, true);
+}
+
+void TrendChart::drawMarks(double first, double last, int columns) {
+    const std::pair<TickMark, QCPGraph*> kinds[] = {{TickMark::Failed, m_failedMarks},
+                                                    {TickMark::OverLimit, m_overLimitMarks}};
+    for (const auto& [mark, graph] : kinds) {
+        m_measured.marksToDraw(first, last, columns, mark, m_drawBuffer);
+        setGraphPoints(graph);
+    }
 }
 
 void TrendChart::widenExtent(double, double, double&, double&) const {}

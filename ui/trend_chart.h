@@ -24,6 +24,9 @@ public:
 
     QCPGraph* measuredGraph() const { return m_measuredGraph; }
     QCPGraph* calibrationGraph() const { return m_calibrationGraph; }
+    // The marks of the points that are no measurement, drawn over both series.
+    QCPGraph* failedMarks() const { return m_failedMarks; }
+    QCPGraph* overLimitMarks() const { return m_overLimitMarks; }
 
     // Following: the X axis covers the whole history and both axes keep up with every new point. Zooming or
     // dragging stops it; a double click or follow() resumes it.
@@ -51,13 +54,13 @@ protected:
     virtual bool brokenBetween(double, double) const { return false; }
     // Widens the Y bounds by what a subclass draws over the points first..last besides the two series.
     virtual void widenExtent(double first, double last, double& lower, double& upper) const;
+    // Fills the mark graphs for the points first..last in `columns` pixels; by default with the measured
+    // series' own marks.
+    virtual void drawMarks(double first, double last, int columns);
     // Draws what a subclass adds, after the series, for the points first..last in `columns` pixels.
     virtual void drawExtras(double first, double last, int columns);
     // Replaces the sample number labels of the X axis.
     void setXTicker(QSharedPointer<QCPAxisTicker> ticker);
-    // Pixels kept free inside the plot's edges around the whole view, so that marks on the ends are drawn
-    // whole.
-    void setEdgeMargin(double pixels) { m_edgeMargin = pixels; }
 
 private:
     class SampleLabelTicker;
@@ -67,6 +70,7 @@ private:
     void applyRanges();
     void updateDrawnPoints();
     void drawSeries(const TrendSeries& series, QCPGraph* graph, int columns);
+    void setGraphPoints(QCPGraph* graph);
     void setRangeAround(QCPAxis* axis, double lower, double upper);
     void fitTickCount();
 
@@ -74,11 +78,12 @@ private:
     TrendSeries m_calibration;
     QCPGraph* m_measuredGraph = nullptr;
     QCPGraph* m_calibrationGraph = nullptr;
+    QCPGraph* m_failedMarks = nullptr;
+    QCPGraph* m_overLimitMarks = nullptr;
     QCPTextElement* m_title = nullptr;
     // Owned by the X axis; none once replaced.
     SampleLabelTicker* m_ticker = nullptr;
 
-    double m_edgeMargin;
     bool m_following = true;
     bool m_refreshQueued = false;
     bool m_adjustingRanges = false;

@@ -34,7 +34,7 @@ void merge(float blockLower, float blockUpper, float& lower, float& upper) {
 
 }  // namespace
 
-void TrendSeries::Add(double value, int label) {
+void TrendSeries::Add(double value, int label, TickMark mark) {
     const float stored = static_cast<float>(value);
     if (m_values.empty()) {
         m_min = kNoLower;
@@ -44,6 +44,9 @@ void TrendSeries::Add(double value, int label) {
     if (m_runs.empty() || static_cast<long long>(label) !=
                               m_runs.back().firstLabel + (index - m_runs.back().firstIndex - 1) + 1) {
         m_runs.push_back({static_cast<int>(index), label});
+    }
+    if (mark != TickMark::None) {
+        (mark == TickMark::Failed ? m_failed : m_overLimit).push_back(static_cast<int>(index));
     }
     m_values.push_back(stored);
     widen(stored, m_min, m_max);
@@ -60,6 +63,8 @@ void TrendSeries::Clear() {
     // A cleared week-long history should give its memory back, not keep the capacity.
     std::vector<float>().swap(m_values);
     std::vector<LabelRun>().swap(m_runs);
+    std::vector<int>().swap(m_failed);
+    std::vector<int>().swap(m_overLimit);
     std::vector<std::vector<Block>>().swap(m_levels);
     m_min = 0;
     m_max = 0;
@@ -74,6 +79,28 @@ int TrendSeries::label(int i) const {
     });
     const LabelRun& run = *std::prev(after);
     return run.firstLabel + (i - run.firstIndex);
+}
+
+TickMark TrendSeries::mark(int i) const {
+    for (const TickMark mark : {TickMark::Failed, TickMark::OverLimit}) {
+        if (std::binary_search(marked(mark).begin(), marked(mark).end(), i)) {
+            return mark;
+        }
+    }
+    return TickMark::None;
+}
+
+const std::vector<int>& TrendSeries::marked(TickMark mark) const {
+    static const std::vector<int> none;
+    switch (mark) {
+        case TickMark::Failed:
+            return m_failed;
+        case TickMark::OverLimit:
+            return m_overLimit;
+        case TickMark::None:
+            break;
+    }
+    return none;
 }
 
 // Each level only records complete blocks, so a point costs one block fold per kFanOut points per level:
@@ -214,6 +241,38 @@ void TrendSeries::pointsToDraw(double xLower, double xUpper, int columns, std::v
     }
 }
 
+// After each mark given, skips to the next column with a search, so a long outage in view costs one mark
+// per column.
+void TrendSeries::marksToDraw(double xLower, double xUpper, int columns, TickMark mark,
+                              std::vector<Point>& out) const {
+    out.clear();
+    long long first = 0;
+    long long last = 0;
+    if (columns < 1 || !indexRange(xLower, xUpper, first, last)) {
+        return;
+    }
+    const long long visibleFirst = std::max(first, 0LL);
+    const long long visibleLast = std::min(last, static_cast<long long>(count()) - 1);
+    const long long visible = visibleLast - visibleFirst + 1;
+    const std::vector<int>& indices = marked(mark);
+    auto it = std::lower_bound(indices.begin(), indices.end(), visibleFirst);
+    while (it != indices.end() && *it <= visibleLast) {
+        const long long i = *it;
+        out.push_back({static_cast<double>(i), y(static_cast<int>(i))});
+        if (visible <= columns) {
+            ++it;
+            continue;
+        }
+        // The column holding i starts at or before it; the next column's start is where to look on.
+        long long column = (i - visibleFirst) * columns / visible;
+        while (visibleFirst + (column + 1) * visible / columns <= i) {
+            ++column;
+        }
+        const long long nextColumn = visibleFirst + (column + 1) * visible / columns;
+        it = std::lower_bound(std::next(it), indices.end(), nextColumn);
+    }
+}
+
 // The pyramid's levels too, each an eighth of the one below: they are not copied as they grow either.
 void TrendSeries::reserve(int points) {
     m_values.reserve(static_cast<std::size_t>(std::max(points, 0)));
@@ -231,6 +290,8 @@ void TrendSeries::reserve(int points) {
 void TrendSeries::squeeze() {
     giveBackMuchRoom(m_values);
     m_runs.shrink_to_fit();
+    m_failed.shrink_to_fit();
+    m_overLimit.shrink_to_fit();
     m_levels.shrink_to_fit();
     for (std::vector<Block>& blocks : m_levels) {
         giveBackMuchRoom(blocks);
@@ -240,6 +301,7 @@ void TrendSeries::squeeze() {
 std::size_t TrendSeries::memoryBytes() const {
     std::size_t bytes = sizeof(*this) + m_values.capacity() * sizeof(float) +
                         m_runs.capacity() * sizeof(LabelRun) +
+                        (m_failed.capacity() + m_overLimit.capacity()) * sizeof(int) +
                         m_levels.capacity() * sizeof(std::vector<Block>);
     for (const std::vector<Block>& blocks : m_levels) {
         bytes += blocks.capacity() * sizeof(Block);

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "tick_marks.h"
+
 // The whole history of one trend line, kept small enough for month-long tests: values as float,
 // labels as runs of consecutive sample numbers, and a min/max pyramid so that drawing costs the
 // pixels of the chart rather than the number of points.
@@ -27,14 +29,16 @@ public:
     TrendSeries(const TrendSeries&) = delete;
     TrendSeries& operator=(const TrendSeries&) = delete;
 
-    // The new point gets x == count() before the call; label is the sample number shown under it.
-    void Add(double value, int label);
+    // The new point gets x == count() before the call; label is the sample number shown under it; mark
+    // says whether its tick measured the value or the value was only held over from before.
+    void Add(double value, int label, TickMark mark = TickMark::None);
     void Clear();
 
     int count() const { return static_cast<int>(m_values.size()); }
     double x(int i) const { return i; }
     double y(int i) const { return m_values[static_cast<std::size_t>(i)]; }
     int label(int i) const;
+    TickMark mark(int i) const;
 
     // Running bounds of all points; 0 while the series holds no number.
     double minY() const { return m_min <= m_max ? m_min : 0.0; }
@@ -53,6 +57,10 @@ public:
     // its minimum and maximum at the column's middle x; otherwise the real visible points. Either way the
     // nearest point outside each edge is added so that a line runs to the edge.
     void pointsToDraw(double xLower, double xUpper, int columns, std::vector<Point>& out) const;
+
+    // Fills `out` with the points marked `mark` among those with x in [xLower, xUpper], one per column at
+    // most, the columns split as in pointsToDraw. Costs the marks it gives, not the points in view.
+    void marksToDraw(double xLower, double xUpper, int columns, TickMark mark, std::vector<Point>& out) const;
 
     // Room for `points` in all, so that a history of known length is not copied as it grows.
     void reserve(int points);
@@ -80,9 +88,13 @@ private:
     void summarizeTail();
     bool accumulate(long long first, long long end, float& lower, float& upper) const;
     bool indexRange(double xLower, double xUpper, long long& first, long long& last) const;
+    const std::vector<int>& marked(TickMark mark) const;
 
     std::vector<float> m_values;
     std::vector<LabelRun> m_runs;
+    // The indices of the marked points, ascending: a mark costs memory only where a tick went wrong.
+    std::vector<int> m_failed;
+    std::vector<int> m_overLimit;
     // m_levels[k] holds the bounds of each complete block of kFanOut^(k+1) points.
     std::vector<std::vector<Block>> m_levels;
     float m_min = 0;

@@ -130,7 +130,8 @@ private:
     void recordTick(const zorvik::RecordedTick& tick, const zorvik::UnitReturn* back = nullptr);
     void endRecording();
     std::vector<zorvik::RecordedTick> ticksOf(const TrendChart& chart) const;
-    void showMeasurement(const LineValues& values);
+    // The values shown for a tick; the charts mark the lines `tick` did not measure.
+    void showMeasurement(const LineValues& values, const zorvik::RecordedTick& tick);
 
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;

@@ -4,6 +4,7 @@
 #include "last_good.h"
 #include "log_texts.h"
 #include "peak_hold.h"
+#include "tick_marks.h"
 #include "trend_series.h"
 #include "unit1.h"
 
@@ -37,7 +38,7 @@ void TForm1::Timer3Timer() {
     const bool away = m_lostPort.has_value();
     const Measurement measurement = away ? unitAway() : m_unit.measure();
     const LineValues values = away ? LastGood : judgeMeasurement(measurement);
-    showMeasurement(values);
+    showMeasurement(values, tickFor(measurement));
     ++m_testTicks;
     recordTick(recordedTick(measurement), back ? &*back : nullptr);
     ++SampleCounter;
@@ -101,13 +102,13 @@ RecordedTick TForm1::recordedTick(const Measurement& measurement) const {
     return tick;
 }
 
-void TForm1::showMeasurement(const LineValues& values) {
+void TForm1::showMeasurement(const LineValues& values, const RecordedTick& tick) {
     for (int line = 0; line < kLineCount; ++line) {
         m_lines[line].measurement->setValue(values[line]);
     }
     // Chart values go through single precision, as the charts store them.
     for (int line = 0; line < kLineCount; ++line) {
-        m_lines[line].measured->Add(static_cast<float>(values[line]), SampleCounter);
+        m_lines[line].measured->Add(static_cast<float>(values[line]), SampleCounter, tickMarkFor(tick, line));
     }
     for (int line = 0; line < kLineCount; ++line) {
         m_lines[line].calibrationSeries->Add(static_cast<float>(m_lines[line].calibration->value()),

@@ -1,12 +1,15 @@
 // Saves a picture of the window as an operator sees it after a read from the simulated unit and, with
-// --ticks N, after N test ticks: `window_screenshot OUT.png [--ticks N]`; with --review FILE, the review
-// window showing that recording instead.
+// --ticks N, after N test ticks, the middle M of them failing their checksum with --failed M:
+// `window_screenshot OUT.png [--ticks N [--failed M]]`; with --review FILE, the review window showing that
+// recording instead.
 #include <QApplication>
 #include <QCheckBox>
 #include <QCommandLineParser>
 #include <QPixmap>
 
 #include "form_font.h"
+#include "frame_bytes.h"
+#include "protocol.h"
 #include "review_window.h"
 #include "unit1.h"
 #include "unit_simulator.h"
@@ -21,7 +24,11 @@ int main(int argc, char** argv) {
                                    QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption review(QStringLiteral("review"), QStringLiteral("Recording to show"),
                                     QStringLiteral("FILE"));
+    const QCommandLineOption failed(QStringLiteral("failed"),
+                                    QStringLiteral("Test ticks in the middle whose frame fails its checksum"),
+                                    QStringLiteral("M"), QStringLiteral("0"));
     parser.addOption(ticks);
+    parser.addOption(failed);
     parser.addOption(review);
     parser.process(app);
     if (parser.positionalArguments().size() != 1) {
@@ -50,9 +57,15 @@ int main(int argc, char** argv) {
     TForm1 form(options);
     form.show();
     const int tickCount = parser.value(ticks).toInt();
+    const int failedCount = parser.value(failed).toInt();
+    const int firstFailed = (tickCount - failedCount) / 2;
     if (tickCount > 0) {
         form.findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->setChecked(true);
         for (int i = 0; i < tickCount; ++i) {
+            if (i >= firstFailed && i < firstFailed + failedCount) {
+                unit.scriptReply(zorvik::CMD_MEASURE,
+                                 zorvik::toBytes(zorvik::encodeMeasurementFrame(unit.levels(), 1)));
+            }
             form.Timer3Timer();
         }
     }
