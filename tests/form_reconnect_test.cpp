@@ -25,7 +25,8 @@ protected:
         unit.setLevels(kFirstLevels);
         ASSERT_TRUE(pointLinkAt(unit.portName()));
         FormOptions options;
-        options.ports = [this] { return QStringList{link()}; };
+        m_ports = {link()};
+        options.ports = [this] { return m_ports; };
         options.recordingsFolder = m_dir.filePath("recordings");
         options.backupsFolder = m_dir.filePath("backups");
         form = std::make_unique<TForm1>(options);
@@ -37,13 +38,16 @@ protected:
 
     bool pointLinkAt(const QString& port) { return QFile::link(port, link()); }
 
-    // The unit of the return: started, and linked under the lost unit's name.
-    void bringBack(const UnitSettings& settings) {
+    // The unit of the return, and where the window can find it: under the lost unit's name.
+    void startBack(const UnitSettings& settings) {
         m_back.setDrifting(false);
         m_back.setLevels(kLevelsAfterReturn);
         m_back.setSettings(settings);
         m_back.setCalibration(unit.calibration());
         ASSERT_TRUE(m_back.start()) << m_back.errorString().toStdString();
+    }
+    void bringBack(const UnitSettings& settings) {
+        startBack(settings);
         ASSERT_TRUE(pointLinkAt(m_back.portName()));
     }
 
@@ -101,6 +105,8 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    // The ports a scan tries.
+    QStringList m_ports;
     sim::UnitSimulator m_back;
 };
 
@@ -139,6 +145,23 @@ TEST_F(FormReconnectTest, ALostPortIsTakenBackUnderItsNameAndTheTestGoesOn) {
         << rows.back().toStdString();
     EXPECT_FALSE(rows.back().contains("settingsBefore")) << "the same settings came back";
     EXPECT_FALSE(rows[rows.size() - 2].contains("programVersion")) << "no note while the unit is away";
+}
+
+// An adapter plugged in again may get another name (ttyUSB0 comes back as ttyUSB1): after its own name, the
+// ports a scan tries are tried.
+TEST_F(FormReconnectTest, AUnitBackUnderAnotherNameIsFoundAmongThePortsAScanTries) {
+    loseTheUnitAfterTwoTicks();
+    startBack(unit.settings());
+    const QString otherName = m_dir.filePath("ttyUSB1");
+    ASSERT_TRUE(QFile::link(m_back.portName(), otherName));
+    m_ports = {otherName};
+
+    form->Timer3Timer();
+
+    EXPECT_EQ(linesLike(log_texts::kConnectionRestored.arg(otherName)), 1);
+    EXPECT_EQ(shown(), kLevelsAfterReturn);
+    ASSERT_TRUE(m_back.waitForReceived(4, 2s));
+    EXPECT_EQ(m_back.receivedBytes(), QByteArray::fromRawData("\x55\x15\x18\x19", 4));
 }
 
 TEST_F(FormReconnectTest, AUnitBackWithOtherSettingsIsSaidAndBothAreKept) {

@@ -26,6 +26,8 @@ void expectClean(const SoakFigures& figures) {
     EXPECT_EQ(figures.unaskedWrites, 0u);
     EXPECT_EQ(figures.unexplainedExchanges, 0u);
     EXPECT_LE(figures.timingMovedByMachine, figures.exchanges / 100) << "more than load explains";
+    EXPECT_EQ(figures.ticksRecorded, figures.testTicks) << "every tick is in the recordings";
+    EXPECT_EQ(figures.recordingFaults, 0u);
     EXPECT_TRUE(figures.clean());
     for (const std::string& problem : figures.problems) {
         ADD_FAILURE() << problem;
@@ -50,6 +52,7 @@ TEST(Soak, AFixedSeedMeetsEveryKindOfFaultAndTheWindowHandlesEachRight) {
         EXPECT_GT(figures.injected[static_cast<std::size_t>(kind)], 0u) << faultKindName(FaultKind(kind));
     }
     EXPECT_GT(figures.faultsToLog, figures.faultsInjected() / 2);
+    EXPECT_GT(figures.unitsBack, 0u) << "a test lost its unit to a pulled cable and took it back";
 }
 
 TEST(Soak, ARandomSeedRunsCleanToo) {

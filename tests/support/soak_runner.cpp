@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -21,6 +22,7 @@
 #include "log_texts.h"
 #include "peak_hold.h"
 #include "protocol.h"
+#include "recording_reader.h"
 #include "scratch_folder.h"
 #include "serial_link.h"
 #include "settings_file.h"
@@ -241,6 +243,8 @@ struct Verdict {
     int faultsToLog = 0;
     int faultsWithoutLogLine = 0;
     bool ticked = false;
+    bool unitLost = false;
+    bool unitBack = false;
 
     bool logRight = false;
     std::string logProblem;
@@ -263,9 +267,9 @@ std::uint64_t SoakFigures::faultsInjected() const {
 
 bool SoakFigures::clean() const {
     return wrongValues == 0 && faultsLogged == faultsToLog && logMismatches == 0 &&
-           writeOfferedWrongly == 0 && unaskedWrites == 0 && unexplainedExchanges == 0 &&
-           stepsOverBound == 0 && timingMovedByMachine * kExchangesPerTimingMove <= exchanges &&
-           problems.empty();
+           ticksRecorded == testTicks && recordingFaults == 0 && writeOfferedWrongly == 0 &&
+           unaskedWrites == 0 && unexplainedExchanges == 0 && stepsOverBound == 0 &&
+           timingMovedByMachine * kExchangesPerTimingMove <= exchanges && problems.empty();
 }
 
 std::string SoakFigures::summary() const {
@@ -287,6 +291,9 @@ std::string SoakFigures::summary() const {
     out << "faults logged: " << faultsLogged << " of " << faultsToLog << " the log must show ("
         << faultsWithoutLogLine << " more need no line)\n";
     out << "log mismatches: " << logMismatches << "\n";
+    out << "units lost during a test: " << unitsLost << ", taken back: " << unitsBack << "\n";
+    out << "test ticks: " << testTicks << ", recorded: " << ticksRecorded
+        << " (faulty recordings: " << recordingFaults << ")\n";
     out << "wrong values shown: " << wrongValues << "\n";
     out << "\"Запись\" enabled without an accepted read: " << writeOfferedWrongly << "\n";
     out << "writes not asked for: " << unaskedWrites << "\n";
@@ -331,6 +338,7 @@ private:
                     std::chrono::nanoseconds slept);
     QString unitLink() const { return m_dataFolder.filePath(QStringLiteral("unit")); }
     void pointLinkAtUnit();
+    void checkRecordings();
     void onLogChanged();
     void sleep(std::chrono::milliseconds requested);
     void problem(Check check, Step step, const StepRecords& records, const std::string& what);
@@ -450,6 +458,7 @@ SoakFigures SoakRunner::Session::run() {
     }
     m_form.reset();
     m_unit.stop();
+    checkRecordings();
     m_figures.duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
     return m_figures;
 }
@@ -723,6 +732,7 @@ void SoakRunner::Session::expectLoss(Verdict& verdict) {
     // Gone until the window looks for the unit: a test ticked off and on again finds it gone again.
     m_model.linkGone = true;
     m_model.away = true;
+    verdict.unitLost = true;
 }
 
 // Looking for the unit: its greeting and settings read, silent whatever they meet; back only with settings
@@ -744,6 +754,7 @@ void SoakRunner::Session::expectReturn(StepRecords& records, Verdict& verdict) {
     }
     m_model.away = false;
     m_model.settingsAccepted = true;
+    verdict.unitBack = true;
     verdict.expectedLog.push_back(LogEvent::withPort(log_texts::kConnectionRestored));
 }
 
@@ -818,6 +829,9 @@ void SoakRunner::Session::compareValues(Verdict& verdict) const {
 
 void SoakRunner::Session::report(Step step, const StepRecords& records, const Verdict& verdict) {
     m_figures.faultsToLog += static_cast<std::uint64_t>(verdict.faultsToLog);
+    m_figures.unitsLost += verdict.unitLost ? 1 : 0;
+    m_figures.unitsBack += verdict.unitBack ? 1 : 0;
+    m_figures.testTicks += step == Step::TestTick ? 1 : 0;
     m_figures.faultsWithoutLogLine += static_cast<std::uint64_t>(verdict.faultsWithoutLogLine);
     if (verdict.logRight) {
         m_figures.faultsLogged += static_cast<std::uint64_t>(verdict.faultsToLog);
@@ -856,6 +870,24 @@ void SoakRunner::Session::checkBound(Step step, const StepRecords& records, std:
                     " ms, bound " +
                     std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(bound).count()) +
                     " ms\n");
+    }
+}
+
+// Every tick of every test is in the recordings, numbered from 1 in each, whatever the unit did meanwhile.
+void SoakRunner::Session::checkRecordings() {
+    const QDir folder(m_dataFolder.filePath(QStringLiteral("recordings")));
+    for (const QFileInfo& file : folder.entryInfoList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name)) {
+        const Recording recording = loadRecordingFile(file.filePath());
+        bool inOrder = recording.summary.issues.empty();
+        for (std::size_t i = 0; i < recording.ticks.size(); ++i) {
+            inOrder = inOrder && recording.ticks[i].sample == static_cast<std::int32_t>(i) + 1;
+        }
+        m_figures.ticksRecorded += recording.ticks.size();
+        if (!inOrder) {
+            ++m_figures.recordingFaults;
+            m_figures.problems.push_back(file.fileName().toStdString() + ": rows out of order or faulty: " +
+                                         recording.summary.issueTexts().join('\n').toStdString());
+        }
     }
 }
 

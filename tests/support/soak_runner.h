@@ -41,6 +41,14 @@ struct SoakFigures {
     // that exchange's reply taken as missing, or its late bytes as in time. More than 1 in 100 exchanges
     // is not load any more but a window that drops replies, and fails the run.
     std::uint64_t timingMovedByMachine = 0;
+    // Tests that lost their unit to a pulled cable, and units the test took back.
+    std::uint64_t unitsLost = 0;
+    std::uint64_t unitsBack = 0;
+    // Test ticks the window took, and the rows its recordings hold; recordings whose rows are not every
+    // tick in order, or that the reader finds fault with.
+    std::uint64_t testTicks = 0;
+    std::uint64_t ticksRecorded = 0;
+    std::uint64_t recordingFaults = 0;
     // The longest step as a share of its bound.
     double worstBoundShare = 0;
     std::uint64_t waitsRequested = 0;
