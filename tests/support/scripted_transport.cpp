@@ -14,10 +14,13 @@ TransportFactory ScriptedTransport::factory(std::shared_ptr<UnitScript> script) 
 }
 
 OpenResult ScriptedTransport::open(const QString& name) {
-    return m_script->ports.contains(name) ? OpenResult::Opened : OpenResult::Missing;
+    return m_script->ports.contains(name) && !m_script->pulled ? OpenResult::Opened : OpenResult::Missing;
 }
 
 std::optional<std::size_t> ScriptedTransport::read(std::uint8_t* into, std::size_t max, QDeadlineTimer) {
+    if (m_script->pulled) {
+        return std::nullopt;
+    }
     const std::size_t count = std::min(max, static_cast<std::size_t>(m_input.size()));
     std::memcpy(into, m_input.constData(), count);
     m_input.remove(0, static_cast<qsizetype>(count));
@@ -25,6 +28,9 @@ std::optional<std::size_t> ScriptedTransport::read(std::uint8_t* into, std::size
 }
 
 bool ScriptedTransport::write(const std::uint8_t* data, std::size_t count) {
+    if (m_script->pulled) {
+        return false;
+    }
     m_script->written.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count));
     for (const std::uint8_t* byte = data; byte != data + count; ++byte) {
         if (m_blockBytesLeft > 0) {

@@ -17,6 +17,8 @@ struct UnitScript {
     std::map<std::uint8_t, std::deque<QByteArray>> replies;
     // Every byte the link wrote, in order.
     QByteArray written;
+    // The cable is out: a port opened before has gone away (reads and writes fail), and none opens.
+    bool pulled = false;
 
     void scriptReply(std::uint8_t command, const QByteArray& reply) { replies[command].push_back(reply); }
 };
