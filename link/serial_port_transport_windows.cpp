@@ -7,6 +7,7 @@
 #include <string>
 
 #include "link_logging.h"
+#include "port_presence_windows.h"
 
 namespace zorvik {
 namespace {
@@ -16,8 +17,7 @@ constexpr std::chrono::milliseconds kWriteTimeout{500};
 
 // COM10 and above open only under their device name; "COM7" and "\\.\COM7" are both taken.
 std::wstring devicePath(const QString& name) {
-    const QString prefix = QStringLiteral("\\\\.\\");
-    return (name.startsWith(prefix) ? name : prefix + name).toStdWString();
+    return L"\\\\.\\" + dosDeviceName(name);
 }
 
 OpenResult openFailure(DWORD error) {
@@ -79,6 +79,7 @@ COMMTIMEOUTS readTimeouts(QDeadlineTimer deadline, const COMMTIMEOUTS& current) 
 // than wait for comm events, which also keeps the port usable under Wine on a pseudo-terminal.
 struct SerialPortTransport::Port {
     HANDLE handle = INVALID_HANDLE_VALUE;
+    std::wstring dosName;
     DWORD error = ERROR_SUCCESS;
     COMMTIMEOUTS timeouts{};
 
@@ -101,6 +102,7 @@ SerialPortTransport::~SerialPortTransport() = default;
 
 OpenResult SerialPortTransport::open(const QString& name) {
     m_port->close();
+    m_port->dosName = dosDeviceName(name);
     m_port->handle = ::CreateFileW(devicePath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                    OPEN_EXISTING, 0, nullptr);
     if (m_port->handle == INVALID_HANDLE_VALUE) {
@@ -133,6 +135,13 @@ std::optional<std::size_t> SerialPortTransport::read(std::uint8_t* into, std::si
     if (!::ReadFile(m_port->handle, into, static_cast<DWORD>(max), &got, nullptr)) {
         m_port->failed();
         return std::nullopt;
+    }
+    // Nothing came: a quiet line, or a pulled adapter whose driver answers with empty reads.
+    if (got == 0) {
+        if (const std::optional<DWORD> gone = portGone(m_port->handle, m_port->dosName)) {
+            m_port->error = *gone;
+            return std::nullopt;
+        }
     }
     return static_cast<std::size_t>(got);
 }

@@ -2,21 +2,27 @@
 
 #include "qt_printers.h"
 
+#include <windows.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "data_folders.h"
 #include "file_kind.h"
 #include "open_file_name.h"
 #include "port_candidates.h"
+#include "port_presence_windows.h"
 #include "sync_to_disk.h"
 
-// What the Windows build does in its own files: the ports a scan tries, the data folder, how a
-// recorded row is put on the disk and how its file is watched, and what a path names.
+// What the Windows build does in its own files: the ports a scan tries, how a pulled adapter is told
+// from a quiet line, the data folder, how a recorded row is put on the disk and how
+// its file is watched, and what a path names.
 using namespace zorvik;
 
 namespace {
@@ -27,6 +33,74 @@ TEST(WindowsPorts, AScanTriesCom1ToCom49InOrder) {
         expected.append(QStringLiteral("COM%1").arg(number));
     }
     EXPECT_EQ(systemCandidatePorts(), expected);
+}
+
+// What the system says of the port in the presence check, played by the two calls below.
+struct SystemSays {
+    DWORD commStateError = ERROR_SUCCESS;
+    DWORD listError = ERROR_SUCCESS;
+};
+SystemSays commStateRefused(DWORD error) {
+    SystemSays says;
+    says.commStateError = error;
+    return says;
+}
+SystemSays notListed(DWORD error) {
+    SystemSays says;
+    says.listError = error;
+    return says;
+}
+SystemSays g_systemSays;
+HANDLE g_handleAsked = nullptr;
+std::wstring g_nameAsked;
+
+BOOL WINAPI playedClearCommError(HANDLE handle, LPDWORD, LPCOMSTAT) {
+    g_handleAsked = handle;
+    ::SetLastError(g_systemSays.commStateError);
+    return g_systemSays.commStateError == ERROR_SUCCESS;
+}
+
+DWORD WINAPI playedQueryDosDevice(LPCWSTR name, LPWSTR target, DWORD size) {
+    g_nameAsked = name;
+    ::SetLastError(g_systemSays.listError);
+    if (g_systemSays.listError != ERROR_SUCCESS || size < 2) {
+        return 0;
+    }
+    target[0] = L'\0';
+    target[1] = L'\0';
+    return 2;
+}
+
+TEST(WindowsPortPresence, APortIsGoneWhenItsHandleRefusesItsStateOrItsNameIsNoLongerListed) {
+    PortPresenceCalls played;
+    played.clearCommError = playedClearCommError;
+    played.queryDosDevice = playedQueryDosDevice;
+    const HANDLE handle = reinterpret_cast<HANDLE>(0x1234);
+    struct Case {
+        const char* name;
+        QString port;
+        SystemSays says;
+        std::optional<DWORD> gone;
+    };
+    const std::vector<Case> cases = {
+        {"listed", QStringLiteral("COM5"), {}, std::nullopt},
+        {"listed, opened under its device name", QStringLiteral("\\\\.\\COM5"), {}, std::nullopt},
+        {"no longer listed", QStringLiteral("COM5"), notListed(ERROR_FILE_NOT_FOUND), ERROR_FILE_NOT_FOUND},
+        {"comm state refused", QStringLiteral("COM5"), commStateRefused(ERROR_ACCESS_DENIED),
+         ERROR_ACCESS_DENIED},
+        {"comm state refused as Wine does for a closed pseudo-terminal", QStringLiteral("COM5"),
+         commStateRefused(ERROR_NOT_READY), ERROR_NOT_READY},
+    };
+    for (const Case& c : cases) {
+        g_systemSays = c.says;
+        g_handleAsked = nullptr;
+        g_nameAsked.clear();
+        EXPECT_EQ(portGone(handle, dosDeviceName(c.port), played), c.gone) << c.name;
+        EXPECT_EQ(g_handleAsked, handle) << c.name;
+        if (c.says.commStateError == ERROR_SUCCESS) {
+            EXPECT_EQ(g_nameAsked, L"COM5") << c.name;
+        }
+    }
 }
 
 TEST(WindowsDataFolder, IsTheConfiguratorsFolderInAppData) {
