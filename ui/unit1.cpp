@@ -147,7 +147,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     for (QTimer* timer : {Timer1, Timer2, Timer3}) {
         timer->stop();
     }
-    endRecording();
+    endTest();
     m_unit.release();
     m_unit.close();
     // Review windows are opened only from this window's charts.

@@ -13,6 +13,7 @@
 #include "file_choice.h"
 #include "file_error.h"
 #include "handler_gate.h"
+#include "keep_awake.h"
 #include "protocol.h"
 #include "recording_format.h"
 #include "test_recorder.h"
@@ -129,6 +130,8 @@ private:
     zorvik::TestFacts testFacts() const;
     void recordTick(const zorvik::RecordedTick& tick, const zorvik::UnitReturn* back = nullptr);
     void endRecording();
+    // The test is over: its recording is finished and the PC may sleep again.
+    void endTest();
     std::vector<zorvik::RecordedTick> ticksOf(const TrendChart& chart) const;
     // The values shown for a tick; the charts mark the lines `tick` did not measure.
     void showMeasurement(const LineValues& values, const zorvik::RecordedTick& tick);
@@ -168,6 +171,8 @@ private:
     std::optional<WriteAwaitingReRead> m_pendingWrite;
     // The running test's recording, from its first tick to the tick that ends it.
     std::unique_ptr<zorvik::TestRecorder> m_recorder;
+    // Held from the test's first tick to its end.
+    std::optional<zorvik::KeepAwake> m_keepAwake;
     // What the unit held when the running test started, to tell whether a unit that comes back holds
     // the same.
     std::optional<zorvik::SettingsReply> m_heldAtTestStart;

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 void TForm1::Timer3Timer() {
     const std::initializer_list<QPushButton*> lockedDuringTest{Button5, Button8, Button7, Button2};
     if (!CheckBox1->isChecked()) {
-        endRecording();
+        endTest();
         m_testTicks = 0;
         for (QPushButton* button : lockedDuringTest) {
             button->setEnabled(true);
@@ -30,6 +30,7 @@ void TForm1::Timer3Timer() {
     }
     if (m_testTicks == 0) {
         m_heldAtTestStart = m_heldByUnit;
+        m_keepAwake.emplace();
     }
     const std::optional<UnitReturn> back = m_lostPort ? takeUnitBack() : std::nullopt;
     for (QPushButton* button : lockedDuringTest) {
@@ -43,6 +44,11 @@ void TForm1::Timer3Timer() {
     recordTick(recordedTick(measurement), back ? &*back : nullptr);
     ++SampleCounter;
     LastGood = values;
+}
+
+void TForm1::endTest() {
+    endRecording();
+    m_keepAwake.reset();
 }
 
 // A tick while the unit is away measures nothing and says nothing: the loss was said once.

@@ -7,6 +7,7 @@
 
 #include "console.h"
 #include "interrupt.h"
+#include "keep_awake.h"
 #include "messages.h"
 #include "recording_format.h"
 #include "test_recorder.h"
@@ -196,6 +197,7 @@ ExitCode runMeasure(const CliOptions& options) {
         return ExitCode::UnitNotFound;
     }
     catchInterrupts(OnInterrupt::StartNewLine);
+    const KeepAwake awake;
     recorder.readFacts(session);
     printLine(header(options.csv));
     bool faulty = false;

@@ -15,13 +15,14 @@
 
 #include "data_folders.h"
 #include "file_kind.h"
+#include "keep_awake.h"
 #include "open_file_name.h"
 #include "port_candidates.h"
 #include "port_presence_windows.h"
 #include "sync_to_disk.h"
 
 // What the Windows build does in its own files: the ports a scan tries, how a pulled adapter is told
-// from a quiet line, the data folder, how a recorded row is put on the disk and how
+// from a quiet line, keeping the PC awake, the data folder, how a recorded row is put on the disk and how
 // its file is watched, and what a path names.
 using namespace zorvik;
 
@@ -101,6 +102,21 @@ TEST(WindowsPortPresence, APortIsGoneWhenItsHandleRefusesItsStateOrItsNameIsNoLo
             EXPECT_EQ(g_nameAsked, L"COM5") << c.name;
         }
     }
+}
+
+// SetThreadExecutionState gives the state before the call. Without ES_CONTINUOUS a call only resets the
+// idle timer once and leaves the held state as it was, so it reads the state.
+EXECUTION_STATE heldState() {
+    return ::SetThreadExecutionState(ES_SYSTEM_REQUIRED);
+}
+
+TEST(WindowsKeepAwake, HoldsTheSystemButNotTheScreenAwakeWhileItLives) {
+    constexpr EXECUTION_STATE kAsked = ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED;
+    std::optional<KeepAwake> awake;
+    awake.emplace();
+    EXPECT_EQ(heldState() & kAsked, ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
+    awake.reset();
+    EXPECT_EQ(heldState() & kAsked, ES_CONTINUOUS);
 }
 
 TEST(WindowsDataFolder, IsTheConfiguratorsFolderInAppData) {
