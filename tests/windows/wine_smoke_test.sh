@@ -8,7 +8,13 @@
 #    field, reads it back, runs two test ticks (recorded in %APPDATA%), and once ТЕСТ is unticked ends on
 #    "Х" with status 0; its screenshot is kept in OUT_DIR/windows.png;
 #  - zorvik-configurator.exe --demo opens its window on a simulated unit of its own, sends nothing to
-#    COM5, and ends on "Х".
+#    COM5, and ends on "Х";
+#  - a unit lost and back: its process ended (its pseudo-terminal closes with it) and COM5 removed, then a
+#    new unit behind COM5. zorvik-cli.exe measure --reconnect says the loss and the return once each and
+#    records measured, port_lost and measured samples in order; the window's test does the same within
+#    two ticks of the return; the unit greets, reads the settings, then measures. zorvik-cli.exe
+#    calibrate on a unit lost halfway ends as lost, not done: Wine answers reads of the closed
+#    pseudo-terminal with no bytes, as some adapters' drivers do.
 #
 #   WINEPREFIX=... DISPLAY=... wine_smoke_test.sh CONFIGURATOR_EXE CLI_EXE UNIT_SIM OUT_DIR
 #
@@ -31,21 +37,43 @@ readonly interval_x=90 interval_y=215 write_x=165 write_y=28 test_x=942 test_y=6
 readonly new_interval=9
 # Generous: Wine starts slowly on a busy machine.
 readonly window_wait_s=90 exit_wait_s=30 unit_wait_s=30
+# The window's test ticks every 5 s.
+readonly tick_s=5
+# How long a lost unit stays away.
+readonly away_s=3
 readonly min_colours=64
 
 test_name=wine_smoke_test
 # shellcheck source-path=SCRIPTDIR source=../support/script_helpers.sh
 source "$(dirname "$0")/../support/script_helpers.sh"
 
-"$sim" --log >"$work/sim.out" 2>"$work/sim.log" &
-pids+=($!)
-wait_for 10 test -s "$work/sim.out" || fail "zorvik-unit-sim printed no port"
-ln -sfn "$(head -n 1 "$work/sim.out")" "$WINEPREFIX/dosdevices/com5"
-echo "simulated unit on $(head -n 1 "$work/sim.out") as COM5"
+# start_unit: a new simulated unit on a pseudo-terminal of its own, as COM5; what it receives is counted
+# from its start.
+units=0
+start_unit() {
+    units=$((units + 1))
+    unit_log="$work/unit$units.log"
+    "$sim" --log >"$work/unit$units.out" 2>"$unit_log" &
+    unit_pid=$!
+    pids+=("$unit_pid")
+    wait_for 10 test -s "$work/unit$units.out" || fail "zorvik-unit-sim printed no port"
+    unit_pty=$(head -n 1 "$work/unit$units.out")
+    ln -sfn "$unit_pty" "$WINEPREFIX/dosdevices/com5"
+    seen=0
+    echo "simulated unit on $unit_pty as COM5"
+}
+# stop_unit: the adapter pulled. The unit ends, which closes its pseudo-terminal, and COM5 leads nowhere.
+stop_unit() {
+    kill -TERM "$unit_pid"
+    wait "$unit_pid" || true
+    rm "$WINEPREFIX/dosdevices/com5"
+    [ ! -e "$unit_pty" ] || fail "$unit_pty is still there after its unit ended"
+}
+start_unit
 
 # The bytes the unit received since mark(), as hex on one line.
-mark() { seen=$(wc -l <"$work/sim.log"); }
-received() { tail -n +$((seen + 1)) "$work/sim.log" | awk '{ print $3 }' | xargs; }
+mark() { seen=$(wc -l <"$unit_log"); }
+received() { tail -n +$((seen + 1)) "$unit_log" | awk '{ print $3 }' | xargs; }
 has_received() { grep -qE "$1" <<<"$(received)"; }
 # The bytes that came with the settings block after 0x40.
 block() { received | grep -oE '(^| )40( [0-9a-f]{2}){28}' | head -n 1 | sed -E 's/^ ?40 //'; }
@@ -180,4 +208,88 @@ wait_for 10 drawn "$work/demo.png" || fail "the --demo window stays blank: $colo
 close_window demo.log
 [ -z "$(received)" ] || fail "--demo sent bytes to COM5: $(received)"
 echo "--demo: a window of its own, nothing sent to COM5, ended with status 0"
+
+# The statuses of a recording's rows on one line, each row checked to hold the next sample number.
+statuses() {
+    tr -d '\r' <"$1" | awk -F, 'NR > 1 {
+        if ($2 != NR - 1) { print "row " NR - 1 " holds sample " $2; exit 1 }
+        print $3
+    }' | xargs
+}
+# Measured before the loss, lost until the return, measured from then on.
+readonly lost_and_back='^(measured )+(port_lost )+measured( measured)*$'
+readonly two_ticks_lost_and_back='^measured measured (port_lost )+measured( measured)*$'
+
+# zorvik-cli.exe measure --reconnect: the unit lost after two samples, back on a new pseudo-terminal.
+mark
+record="$work/measure.csv"
+wine "$cli" measure --port COM5 --reconnect --interval 0.5 --count 16 --record "Z:$record" \
+    >"$work/reconnect.out" 2>"$work/reconnect.err" &
+measure=$!
+pids+=("$measure")
+wait_for "$unit_wait_s" has_received '^55 15 18 19 18 19' || fail "measure --reconnect took no two samples: $(received)"
+stop_unit
+sleep "$away_s"
+start_unit
+wait_for "$exit_wait_s" ended "$measure" || fail "measure --reconnect still runs: $(tr -d '\r' <"$work/reconnect.err")"
+status=0
+wait "$measure" || status=$?
+tr -d '\r' <"$work/reconnect.err" >"$work/reconnect.txt"
+# Samples without the unit make the run a faulty one.
+[ "$status" -eq 4 ] || fail "measure --reconnect ended with status $status: $(cat "$work/reconnect.txt")"
+for said in "lost the unit on COM5; check the cable and the unit's power; waiting for it to come back" \
+    "the unit is back on COM5"; do
+    [ "$(grep -cxF "zorvik-cli: $said" "$work/reconnect.txt")" -eq 1 ] || fail "stderr does not say '$said' once: $(cat "$work/reconnect.txt")"
+done
+has_received '^55 15 18 ' || fail "the unit back received $(received)"
+[[ "$(statuses "$record")" =~ $lost_and_back ]] || fail "measure --reconnect recorded $(statuses "$record")"
+echo "zorvik-cli measure --reconnect: lost and back said once each; the unit back received $(received | cut -d' ' -f 1-4)...;" \
+    "recorded $(statuses "$record")"
+
+# The window's test: two ticks, the unit lost, back within two ticks of its return.
+recordings_before="$work/recordings-before"
+find "$recordings" -name 'test-*.csv' | sort >"$recordings_before"
+mark
+start_window reconnect.log --port COM5
+wait_for "$unit_wait_s" has_received '^55 15$' || fail "the window did not find and read the unit: $(received)"
+xdotool mousemove --window "$window" "$test_x" "$test_y" click 1
+wait_for "$window_wait_s" has_received ' 18 19 18 19$' || fail "ТЕСТ ticked, but no two ticks: $(received)"
+recording=$(find "$recordings" -name 'test-*.csv' | sort | comm -13 "$recordings_before" - | tail -n 1)
+[ -n "$recording" ] || fail "the test made no new recording in $recordings"
+stop_unit
+lost() { [[ "$(statuses "$recording")" == *port_lost* ]]; }
+wait_for "$window_wait_s" lost || fail "no tick recorded the lost unit: $(statuses "$recording")"
+sleep "$away_s"
+ticks_away=$(statuses "$recording" | wc -w)
+start_unit
+wait_for $((2 * tick_s + unit_wait_s)) has_received '^55 15 18 19' ||
+    fail "the window did not take the unit back: it received $(received)"
+xdotool mousemove --window "$window" "$test_x" "$test_y" click 1
+close_window reconnect.log
+[[ "$(statuses "$recording")" =~ $two_ticks_lost_and_back ]] ||
+    fail "the window recorded $(statuses "$recording")"
+# The first tick that measured again.
+returned=$(statuses "$recording" | tr ' ' '\n' | awk '/port_lost/ { away = 1 } away && /measured/ { print NR; exit }')
+[ "$returned" -le $((ticks_away + 2)) ] ||
+    fail "the unit was back after tick $ticks_away, measured again only at tick $returned"
+echo "ТЕСТ: the unit back after tick $ticks_away, measured again at tick $returned;" \
+    "the unit back received $(received | cut -d' ' -f 1-4)...; recorded $(statuses "$recording")"
+
+# zorvik-cli.exe calibrate on a unit lost halfway: the calibration's wait reads the port.
+mark
+wine "$cli" calibrate --port COM5 >"$work/calibrate.out" 2>"$work/calibrate.err" &
+calibrate=$!
+pids+=("$calibrate")
+wait_for "$unit_wait_s" has_received ' 17$' || fail "calibrate sent no calibration: $(received)"
+sleep "$away_s"
+stop_unit
+wait_for "$exit_wait_s" ended "$calibrate" || fail "calibrate still runs after its unit ended"
+status=0
+wait "$calibrate" || status=$?
+tr -d '\r' <"$work/calibrate.err" >"$work/calibrate.txt"
+[ "$status" -eq 1 ] || fail "calibrate on a lost unit ended with status $status: $(cat "$work/calibrate.txt")"
+grep -qE '^zorvik-cli: lost the unit on COM5 after [0-9]+ of 30 s of its calibration' "$work/calibrate.txt" ||
+    fail "calibrate said: $(cat "$work/calibrate.txt")"
+! grep -q 'calibration time over' "$work/calibrate.out" || fail "calibrate on a lost unit says it is done"
+echo "zorvik-cli calibrate, the unit lost after $away_s s: status 1, $(grep -o "lost the unit.*of its calibration" "$work/calibrate.txt")"
 echo "wine_smoke_test: passed"
