@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The Windows programs under Wine against the simulated unit, whose pseudo-terminal is COM5 of the Wine
-# prefix (dosdevices/com5). Every check is on the bytes the unit received:
+# prefix (dosdevices/com5). The checks are on the bytes the unit received, on what the programs print and
+# on the window's pixels:
 #  - zorvik-cli.exe read prints the settings; write (a settings file with a Cyrillic name in a Cyrillic
 #    folder) changes the interval, which a read shows again; a file that is not there is named whole on
-#    stderr; measure ends on Ctrl+C (SIGINT to Wine) with status 130 after releasing the unit;
+#    stderr; measure ends on Ctrl+C (SIGINT to Wine) with status 130 after releasing the unit; --help
+#    speaks of COM ports, Ctrl+C and README.txt, not of Linux;
 #  - zorvik-configurator.exe --port COM5 finds the unit and reads it, writes one value typed into its
 #    field, reads it back, runs two test ticks (recorded in %APPDATA%), and once ТЕСТ is unticked ends on
 #    "Х" with status 0; its screenshot is kept in OUT_DIR/windows.png;
@@ -60,6 +62,16 @@ grep -qE '^port +COM5$' "$work/read.txt" || fail "read names no COM5: $(cat "$wo
 grep -qE '^range +500 +650 +400 +750$' "$work/read.txt" || fail "read shows other ranges: $(cat "$work/read.txt")"
 [ "$(received)" = "55 15 fa" ] || fail "read: the unit received $(received)"
 echo "zorvik-cli read: the settings, the unit received $(received)"
+
+# zorvik-cli.exe --help speaks of Windows alone, and not of the variables the tests use.
+wine "$cli" --help | tr -d '\r' >"$work/help.txt" || fail "--help ended with status $?"
+for words in 'COM1 to COM49' 'Ctrl+C or Ctrl+Break' 'README.txt'; do
+    grep -qF "$words" "$work/help.txt" || fail "--help does not say '$words': $(cat "$work/help.txt")"
+done
+for words in /dev SIGINT '(1)' ZORVIK_; do
+    ! grep -qF "$words" "$work/help.txt" || fail "--help speaks of '$words': $(grep -F "$words" "$work/help.txt")"
+done
+echo "zorvik-cli --help: COM ports, Ctrl+C, README.txt; no /dev, SIGINT, manual page or test variable"
 
 # zorvik-cli.exe write, from a file a Windows user may well have: Cyrillic in its folder and name.
 folder="$WINEPREFIX/drive_c/users/Public/Настройки блока"
