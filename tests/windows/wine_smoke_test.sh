@@ -7,7 +7,8 @@
 #    stderr; measure ends on Ctrl+C (SIGINT to Wine) with status 130 after releasing the unit; --help
 #    speaks of COM ports, Ctrl+C and README.txt, not of Linux;
 #  - zorvik-configurator.exe --port COM5 finds the unit and reads it, writes one value typed into its
-#    field, reads it back, runs two test ticks (recorded in %APPDATA%), and once ТЕСТ is unticked ends on
+#    field, reads it back, calibrates with ProgressBar1 filled in proportion 2 s and 5 s after the click,
+#    runs two test ticks (recorded in %APPDATA%), and once ТЕСТ is unticked ends on
 #    "Х" with status 0; its screenshot is kept in OUT_DIR/windows.png;
 #  - zorvik-configurator.exe --demo opens its window on a simulated unit of its own, sends nothing to
 #    COM5, and ends on "Х".
@@ -158,6 +159,33 @@ wait_for "$unit_wait_s" has_received '^55 15 40( [0-9a-f]{2}){28} fa 55 15$' ||
     fail "no write and read-back: $(received)"
 [ "$(interval_in_block)" -eq "$new_interval" ] || fail "the window wrote the interval $(interval_in_block)"
 echo "Запись: the interval $new_interval written, read back"
+
+# "Калибровка" (85 × 25 at 861,8) shows ProgressBar1 (150 × 23 at 968,8), one of its 30 steps a second.
+readonly calibrate_x=903 calibrate_y=20 bar_x=968 bar_y=8 bar_width=150 bar_height=23 calibration_s=30
+# The bar's filled width in pixels along its middle row, up to the first white one of its empty part; -1
+# with no bar shown.
+bar_fill() {
+    import -window "$window" png:- 2>/dev/null |
+        convert - -crop "${bar_width}x1+${bar_x}+$((bar_y + bar_height / 2))" +repage -depth 8 txt:- |
+        awk 'NR > 1 && !found && $3 == "#FFFFFF" { fill = NR - 3; found = 1 } END { print found ? fill : -1 }'
+}
+since_click() { echo "$(date +%s.%N) - $clicked" | bc; }
+bar_hidden() { [ "$(bar_fill)" -eq -1 ]; }
+xdotool mousemove --window "$window" "$calibrate_x" "$calibrate_y" click 1
+clicked=$(date +%s.%N)
+for at in 2 5; do
+    delay=$(echo "$at - $(since_click)" | bc)
+    [[ $delay == -* ]] || sleep "$delay"
+    from=$(since_click)
+    fill=$(bar_fill)
+    to=$(since_click)
+    # Each step shows once it has passed, counted from 0; a step of slack for a slow machine.
+    steps=$(echo "scale=2; $fill * $calibration_s / ($bar_width - 2)" | bc)
+    [ "$fill" -gt 0 ] && [ "$(echo "$steps >= $from - 2 && $steps <= $to" | bc)" -eq 1 ] ||
+        fail "the bar shows $fill pixels ($steps steps) ${from}..${to} s after Калибровка"
+    echo "Калибровка: the bar filled $fill of $((bar_width - 2)) pixels ($steps steps) ${from}..${to} s after the click"
+done
+wait_for $((calibration_s + 10)) bar_hidden || fail "the bar still shows after ${calibration_s} s"
 
 xdotool mousemove --window "$window" "$test_x" "$test_y" click 1
 wait_for "$window_wait_s" has_received ' 18 19 18 19$' || fail "ТЕСТ ticked, but no two ticks: $(received)"
