@@ -5,7 +5,8 @@
 #  - zorvik-cli.exe read prints the settings; write (a settings file with a Cyrillic name in a Cyrillic
 #    folder) changes the interval, which a read shows again; a file that is not there is named whole on
 #    stderr; measure ends on Ctrl+C (SIGINT to Wine) with status 130 after releasing the unit; --help
-#    speaks of COM ports, Ctrl+C and README.txt, not of Linux;
+#    speaks of COM ports, Ctrl+C and README.txt, not of Linux; a write that cannot make its backups folder
+#    names it with backslashes;
 #  - zorvik-configurator.exe --port COM5 finds the unit and reads it, writes one value typed into its
 #    field, reads it back, calibrates with ProgressBar1 filled in proportion 2 s and 5 s after the click,
 #    runs two test ticks (recorded in %APPDATA%), and once ТЕСТ is unticked ends on
@@ -94,6 +95,18 @@ wine "$cli" write "$missing" --port COM5 >/dev/null 2>"$work/missing.err" || sta
 [ "$status" -eq 2 ] || fail "write of a missing file ended with status $status"
 grep -qF "$missing" "$work/missing.err" || fail "stderr does not name '$missing' whole: $(cat "$work/missing.err")"
 echo "zorvik-cli write of a missing file: status 2, named whole on stderr"
+
+# A file where the backups folder belongs (the write above made the folder): the write goes on and names
+# the folder as Windows writes it.
+backups_file="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/zorvik-configurator/backups"
+rm -rf "$backups_file"
+touch "$backups_file"
+wine "$cli" write "$windows_file" --port COM5 >/dev/null 2>"$work/backup.err" || fail "write without backups: $(cat "$work/backup.err")"
+rm "$backups_file"
+backups_folder='C:\users\'"$(id -un)"'\AppData\Roaming\zorvik-configurator\backups'
+grep -qF "cannot create the folder $backups_folder" "$work/backup.err" ||
+    fail "the backup's error does not name $backups_folder: $(cat "$work/backup.err")"
+echo "zorvik-cli write with no backups folder: $(tr -d '\r' <"$work/backup.err")"
 
 # zorvik-cli.exe measure until Ctrl+C: Wine turns SIGINT into the console's Ctrl+C event.
 mark
