@@ -17,6 +17,8 @@ struct SystemPort {
 // (port_candidates_windows.cpp); on Linux the serial ports the system lists, with those it misses in /dev
 // (see unlistedDevicePorts), in the order of orderCandidatePorts.
 QStringList systemCandidatePorts();
+// zorvik-cli's help sentence on the ports systemCandidatePorts() gives.
+QString candidatePortsHelp();
 
 // Linux: serial ports in deviceFolder that the system's list misses: virtual ports (socat, tty0tty and the
 // like) are tty* links to a pseudo-terminal, and in a container an adapter can lack the udev record

@@ -57,4 +57,8 @@ QStringList systemCandidatePorts() {
     return orderCandidatePorts(ports);
 }
 
+QString candidatePortsHelp() {
+    return QStringLiteral("Without --port the serial ports the system lists are tried, USB adapters first.");
+}
+
 }  // namespace zorvik

@@ -12,4 +12,8 @@ QStringList systemCandidatePorts() {
     return names;
 }
 
+QString candidatePortsHelp() {
+    return QStringLiteral("Without --port COM1 to COM%1 are tried, in that order.").arg(kMaxCandidatePorts);
+}
+
 }  // namespace zorvik

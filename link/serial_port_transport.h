@@ -25,4 +25,7 @@ private:
     std::unique_ptr<Port> m_port;
 };
 
+// zorvik-cli's help sentences on the names open() takes and the reasons it gives for refusing a port.
+QString portNamesHelp();
+
 }  // namespace zorvik

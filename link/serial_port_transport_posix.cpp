@@ -130,6 +130,13 @@ void SerialPortTransport::discardInput() {
     }
 }
 
+QString portNamesHelp() {
+    return QStringLiteral(
+        "A port NAME without a slash is looked up in /dev (ttyUSB0 is /dev/ttyUSB0).\n"
+        "When no unit answers, each port tried is named with the reason: no such port,\n"
+        "not a serial port, in use by another program, no permission, or no answer.");
+}
+
 QString SerialPortTransport::errorString() const {
     return m_port->errorString();
 }

@@ -167,6 +167,14 @@ void SerialPortTransport::discardInput() {
     ::PurgeComm(m_port->handle, PURGE_RXCLEAR);
 }
 
+// Windows gives a port to one program at a time, so it never refuses one for permission.
+QString portNamesHelp() {
+    return QStringLiteral(
+        "A port NAME is a COM port as the Device Manager lists it (COM7).\n"
+        "When no unit answers, each port tried is named with the reason: no such port,\n"
+        "not a serial port, in use by another program, or no answer.");
+}
+
 QString SerialPortTransport::errorString() const {
     return qt_error_string(static_cast<int>(m_port->error));
 }

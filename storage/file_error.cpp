@@ -1,5 +1,6 @@
 #include "file_error.h"
 
+#include <QDir>
 #include <cstring>
 
 namespace zorvik {
@@ -28,7 +29,7 @@ QString FileError::text() const {
             what = QStringLiteral("%1 was deleted or moved while it was written");
             break;
     }
-    what = what.arg(path);
+    what = what.arg(QDir::toNativeSeparators(path));
     return errorNumber != 0 ? what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errorNumber))
                             : what;
 }

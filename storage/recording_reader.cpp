@@ -1,5 +1,6 @@
 #include "recording_reader.h"
 
+#include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <cstring>
@@ -161,13 +162,15 @@ std::optional<RecordingSummary> openRegular(QFile& file) {
     RecordingSummary summary;
     summary.file = fileKindOf(file.fileName());
     if (summary.file != FileKind::Regular && summary.file != FileKind::Unknown) {
-        summary.issues.push_back({0, notRegular(file.fileName(), summary.file), RecordingIssue::Kind::File});
+        summary.issues.push_back({0, notRegular(QDir::toNativeSeparators(file.fileName()), summary.file),
+                                  RecordingIssue::Kind::File});
         return summary;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        summary.issues.push_back(
-            {0, QStringLiteral("cannot open %1: %2").arg(file.fileName(), file.errorString()),
-             RecordingIssue::Kind::File});
+        summary.issues.push_back({0,
+                                  QStringLiteral("cannot open %1: %2")
+                                      .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()),
+                                  RecordingIssue::Kind::File});
         return summary;
     }
     return std::nullopt;

@@ -1138,7 +1138,7 @@ TEST_F(CliTest, ARepeatedFlagIsHarmless) {
     EXPECT_TRUE(parseSettingsFile(result.out.toUtf8()).file) << result.out.toStdString();
 }
 
-TEST(CliHelp, DocumentsEveryCommandOptionAndExitCode) {
+TEST(CliHelp, DocumentsEveryCommandOptionAndExitCodeForThisSystem) {
     const CliResult help = runCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* word :
@@ -1147,6 +1147,17 @@ TEST(CliHelp, DocumentsEveryCommandOptionAndExitCode) {
           "  0 ",   "  1 ",   "  2 ",       "  3 ",           "  4 ",       "  5 ",      "  130 "}) {
         EXPECT_TRUE(help.out.contains(QLatin1String(word))) << word;
     }
+    // This system's own sentences; the variables that shorten the unit's pauses are for tests alone.
+    for (const char* sentence :
+         {"Without --port the serial ports the system lists are tried, USB adapters first.\n"
+          "A port NAME without a slash is looked up in /dev (ttyUSB0 is /dev/ttyUSB0).\n"
+          "When no unit answers, each port tried is named with the reason: no such port,\n"
+          "not a serial port, in use by another program, no permission, or no answer.\n",
+          "  130  Interrupted by SIGINT or SIGTERM: calibrate before its time was up,\n",
+          "       or measure; the unit was released.\n\nSee zorvik-cli(1) for the settings file format."}) {
+        EXPECT_TRUE(help.out.contains(QLatin1String(sentence))) << sentence;
+    }
+    EXPECT_FALSE(help.out.contains(QLatin1String("ZORVIK_"))) << help.out.toStdString();
     const CliResult version = runCli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.startsWith("zorvik-cli ")) << version.out.toStdString();

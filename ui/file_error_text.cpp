@@ -1,5 +1,6 @@
 #include "file_error_text.h"
 
+#include <QDir>
 #include <cerrno>
 #include <cstring>
 
@@ -62,6 +63,6 @@ QString fileErrorText(const FileError& error) {
             what = QStringLiteral("файл %1 удалён или перемещён во время записи");
             break;
     }
-    what = what.arg(error.path);
+    what = what.arg(QDir::toNativeSeparators(error.path));
     return error.errorNumber != 0 ? what + QStringLiteral(": ") + systemReason(error.errorNumber) : what;
 }

@@ -1,5 +1,6 @@
 #include "review_window.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -67,7 +68,8 @@ QString kindWords(FileKind kind) {
 // of its rows could be read.
 QString nothingToShow(const QString& path, const RecordingSummary& summary) {
     if (summary.file != FileKind::Regular && summary.file != FileKind::Unknown) {
-        return QStringLiteral("Запись «%1» не открыта: %2.").arg(path, kindWords(summary.file));
+        return QStringLiteral("Запись «%1» не открыта: %2.")
+            .arg(QDir::toNativeSeparators(path), kindWords(summary.file));
     }
     const QString name = QFileInfo(path).fileName();
     if (!summary.issues.empty() && summary.issues.front().kind == RecordingIssue::Kind::File) {

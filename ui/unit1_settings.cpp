@@ -217,6 +217,9 @@ void TForm1::Button8Click() {
             ProgressBar1->setVisible(true);
         } else {
             ProgressBar1->setValue(stepsDone - 1);
+            // QProgressBar repaints only once the value has moved by one of the style's chunks, and
+            // Windows' style claims a chunk of about ten of these steps: the bar would stand still.
+            ProgressBar1->update();
         }
         return true;
     });

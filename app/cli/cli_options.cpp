@@ -6,7 +6,11 @@
 #include <map>
 
 #include "editable_range.h"
+#include "interrupt_handler.h"
+#include "port_candidates.h"
+#include "serial_port_transport.h"
 #include "settings_file_reader.h"
+#include "settings_format_help.h"
 #include "unit_client.h"
 
 namespace {
@@ -35,45 +39,44 @@ const QString kDescription =
         "               skipped and each place the clock went back is named on\n"
         "               stderr. Talks to no unit.\n"
         "\n"
-        "Without --port the serial ports the system lists are tried, USB adapters first.\n"
-        "A port NAME without a slash is looked up in /dev (ttyUSB0 is /dev/ttyUSB0).\n"
-        "When no unit answers, each port tried is named with the reason: no such port,\n"
-        "not a serial port, in use by another program, no permission, or no answer.")
-        .arg(zorvik::kCalibrationTime.count());
+        "%2\n"
+        "%3")
+        .arg(zorvik::kCalibrationTime.count())
+        // This system's own sentences come from the files that do what they describe.
+        .arg(zorvik::candidatePortsHelp(), zorvik::portNamesHelp());
 
-const QString kExitCodes =
-    QStringLiteral(
-        "\n"
-        "Exit codes:\n"
-        "  0    Done (write: the unit holds every value written).\n"
-        "  1    No port answered the greeting, or the unit was lost on the way.\n"
-        "  2    Bad command line, or a settings file that cannot be read, is larger\n"
-        "       than %1 KiB, gives a field twice or has a field missing, unknown or\n"
-        "       out of range, or (restore) is no backup; nothing was sent.\n"
-        "       (report) FILE cannot be read or is no test recording.\n"
-        "  3    The unit does not hold every value written; one line per\n"
-        "       difference on stderr.\n"
-        "  4    The unit replied wrongly: a short reply, a status other than 0,\n"
-        "       or (measure) a frame or level that failed its checks.\n"
-        "  5    Standard output could not be written (a closed pipe, a full disk);\n"
-        "       the exchange in progress was finished and the unit released.\n"
-        "       Any other failure keeps its own code.\n"
-        "  6    (write, restore) The settings went out whole but could not be read\n"
-        "       back (the unit not found again, a short or rejected reply): the\n"
-        "       unit may hold them now; run read to see.\n"
-        "  7    (read) The unit holds a value the window cannot edit as it is (a\n"
-        "       word above %2, a frequency code outside %3..%4): a warning per\n"
-        "       value on stderr; the output shows the unit's raw values, which\n"
-        "       write refuses (restore puts a backup's raw values back).\n"
-        "  130  Interrupted by SIGINT or SIGTERM: calibrate before its time was up,\n"
-        "       or measure; the unit was released.\n"
-        "\n"
-        "ZORVIK_CLI_WRITE_PAUSE_MS and ZORVIK_CLI_CALIBRATION_STEP_MS shorten the\n"
-        "unit's pauses for tests only. See zorvik-cli(1) for the settings file format.")
-        .arg(zorvik::kMaxSettingsFileSize / 1024)
-        .arg(zorvik::kMaxSettingValue)
-        .arg(zorvik::kMinFrequencyCode)
-        .arg(zorvik::kMaxFrequencyCode);
+const QString kExitCodes = QStringLiteral(
+                               "\n"
+                               "Exit codes:\n"
+                               "  0    Done (write: the unit holds every value written).\n"
+                               "  1    No port answered the greeting, or the unit was lost on the way.\n"
+                               "  2    Bad command line, or a settings file that cannot be read, is larger\n"
+                               "       than %1 KiB, gives a field twice or has a field missing, unknown or\n"
+                               "       out of range, or (restore) is no backup; nothing was sent.\n"
+                               "       (report) FILE cannot be read or is no test recording.\n"
+                               "  3    The unit does not hold every value written; one line per\n"
+                               "       difference on stderr.\n"
+                               "  4    The unit replied wrongly: a short reply, a status other than 0,\n"
+                               "       or (measure) a frame or level that failed its checks.\n"
+                               "  5    Standard output could not be written (a closed pipe, a full disk);\n"
+                               "       the exchange in progress was finished and the unit released.\n"
+                               "       Any other failure keeps its own code.\n"
+                               "  6    (write, restore) The settings went out whole but could not be read\n"
+                               "       back (the unit not found again, a short or rejected reply): the\n"
+                               "       unit may hold them now; run read to see.\n"
+                               "  7    (read) The unit holds a value the window cannot edit as it is (a\n"
+                               "       word above %2, a frequency code outside %3..%4): a warning per\n"
+                               "       value on stderr; the output shows the unit's raw values, which\n"
+                               "       write refuses (restore puts a backup's raw values back).\n"
+                               "  130  Interrupted by %5: calibrate before its time was up,\n"
+                               "       or measure; the unit was released.\n"
+                               "\n"
+                               "%6")
+                               .arg(zorvik::kMaxSettingsFileSize / 1024)
+                               .arg(zorvik::kMaxSettingValue)
+                               .arg(zorvik::kMinFrequencyCode)
+                               .arg(zorvik::kMaxFrequencyCode)
+                               .arg(interruptRequestsHelp(), settingsFormatHelp());
 
 const std::map<QString, Command> kCommands{
     {QStringLiteral("scan"), Command::Scan},           {QStringLiteral("read"), Command::Read},

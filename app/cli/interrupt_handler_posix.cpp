@@ -22,3 +22,7 @@ void installInterruptHandler(void (*onInterrupt)()) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
+
+QString interruptRequestsHelp() {
+    return QStringLiteral("SIGINT or SIGTERM");
+}

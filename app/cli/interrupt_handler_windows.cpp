@@ -24,3 +24,7 @@ void installInterruptHandler(void (*onInterrupt)()) {
     g_onInterrupt = onInterrupt;
     ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
+
+QString interruptRequestsHelp() {
+    return QStringLiteral("Ctrl+C or Ctrl+Break");
+}

@@ -1,6 +1,7 @@
 #include "measure_command.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <array>
 #include <memory>
 #include <optional>
@@ -131,7 +132,7 @@ public:
         const RecordingWrite written = m_recorder->append(tick, back);
         if (written.outcome == RecordingWrite::Outcome::InNewFile) {
             printError(QStringLiteral("%1; the samples from here on go to a new %2")
-                           .arg(written.error.text(), m_recorder->filePath()));
+                           .arg(written.error.text(), QDir::toNativeSeparators(m_recorder->filePath())));
         } else if (written.error) {
             printError(QStringLiteral("cannot record the samples: %1").arg(written.error.text()));
         }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data_folders.h"
+#include "file_error_text.h"
 #include "file_kind.h"
 #include "keep_awake.h"
 #include "open_file_name.h"
@@ -22,8 +23,8 @@
 #include "sync_to_disk.h"
 
 // What the Windows build does in its own files: the ports a scan tries, how a pulled adapter is told
-// from a quiet line, keeping the PC awake, the data folder, how a recorded row is put on the disk and how
-// its file is watched, and what a path names.
+// from a quiet line, keeping the PC awake, the data folder, how paths show in messages, how a recorded row
+// is put on the disk and how its file is watched, and what a path names.
 using namespace zorvik;
 
 namespace {
@@ -124,6 +125,15 @@ TEST(WindowsDataFolder, IsTheConfiguratorsFolderInAppData) {
     ASSERT_FALSE(appData.isEmpty());
     EXPECT_EQ(dataFolder(), appData + QStringLiteral("/zorvik-configurator"));
     EXPECT_EQ(defaultRecordingsFolder(), appData + QStringLiteral("/zorvik-configurator/recordings"));
+}
+
+// Qt hands paths around with slashes; the window's log and the tool's messages show them as Windows does.
+TEST(WindowsPathsInMessages, UseBackslashes) {
+    FileError error;
+    error.kind = FileError::Kind::CreateFolder;
+    error.path = QStringLiteral("C:/Users/op/backups");
+    EXPECT_EQ(fileErrorText(error), QStringLiteral("не удалось создать папку C:\\Users\\op\\backups"));
+    EXPECT_EQ(error.text(), QStringLiteral("cannot create the folder C:\\Users\\op\\backups"));
 }
 
 TEST(WindowsSyncToDisk, SyncsAFileOpenForWritingAndSaysWhyItCannotSyncOneOpenForReading) {

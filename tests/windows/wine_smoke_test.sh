@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The Windows programs under Wine against the simulated unit, whose pseudo-terminal is COM5 of the Wine
-# prefix (dosdevices/com5). Every check is on the bytes the unit received:
+# prefix (dosdevices/com5). The checks are on the bytes the unit received, on what the programs print and
+# on the window's pixels:
 #  - zorvik-cli.exe read prints the settings; write (a settings file with a Cyrillic name in a Cyrillic
 #    folder) changes the interval, which a read shows again; a file that is not there is named whole on
-#    stderr; measure ends on Ctrl+C (SIGINT to Wine) with status 130 after releasing the unit;
+#    stderr; measure ends on Ctrl+C (SIGINT to Wine) with status 130 after releasing the unit; --help
+#    speaks of COM ports, Ctrl+C and README.txt, not of Linux; a write that cannot make its backups folder
+#    names it with backslashes;
 #  - zorvik-configurator.exe --port COM5 finds the unit and reads it, writes one value typed into its
-#    field, reads it back, runs two test ticks (recorded in %APPDATA%), and once ТЕСТ is unticked ends on
+#    field, reads it back, calibrates with ProgressBar1 filled in proportion 2 s and 5 s after the click,
+#    runs two test ticks (recorded in %APPDATA%), and once ТЕСТ is unticked ends on
 #    "Х" with status 0; its screenshot is kept in OUT_DIR/windows.png;
 #  - zorvik-configurator.exe --demo opens its window on a simulated unit of its own, sends nothing to
 #    COM5, and ends on "Х";
@@ -89,6 +93,16 @@ grep -qE '^range +500 +650 +400 +750$' "$work/read.txt" || fail "read shows othe
 [ "$(received)" = "55 15 fa" ] || fail "read: the unit received $(received)"
 echo "zorvik-cli read: the settings, the unit received $(received)"
 
+# zorvik-cli.exe --help speaks of Windows alone, and not of the variables the tests use.
+wine "$cli" --help | tr -d '\r' >"$work/help.txt" || fail "--help ended with status $?"
+for words in 'COM1 to COM49' 'Ctrl+C or Ctrl+Break' 'README.txt'; do
+    grep -qF "$words" "$work/help.txt" || fail "--help does not say '$words': $(cat "$work/help.txt")"
+done
+for words in /dev SIGINT '(1)' ZORVIK_; do
+    ! grep -qF "$words" "$work/help.txt" || fail "--help speaks of '$words': $(grep -F "$words" "$work/help.txt")"
+done
+echo "zorvik-cli --help: COM ports, Ctrl+C, README.txt; no /dev, SIGINT, manual page or test variable"
+
 # zorvik-cli.exe write, from a file a Windows user may well have: Cyrillic in its folder and name.
 folder="$WINEPREFIX/drive_c/users/Public/Настройки блока"
 mkdir -p "$folder"
@@ -109,6 +123,18 @@ wine "$cli" write "$missing" --port COM5 >/dev/null 2>"$work/missing.err" || sta
 [ "$status" -eq 2 ] || fail "write of a missing file ended with status $status"
 grep -qF "$missing" "$work/missing.err" || fail "stderr does not name '$missing' whole: $(cat "$work/missing.err")"
 echo "zorvik-cli write of a missing file: status 2, named whole on stderr"
+
+# A file where the backups folder belongs (the write above made the folder): the write goes on and names
+# the folder as Windows writes it.
+backups_file="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/zorvik-configurator/backups"
+rm -rf "$backups_file"
+touch "$backups_file"
+wine "$cli" write "$windows_file" --port COM5 >/dev/null 2>"$work/backup.err" || fail "write without backups: $(cat "$work/backup.err")"
+rm "$backups_file"
+backups_folder='C:\users\'"$(id -un)"'\AppData\Roaming\zorvik-configurator\backups'
+grep -qF "cannot create the folder $backups_folder" "$work/backup.err" ||
+    fail "the backup's error does not name $backups_folder: $(cat "$work/backup.err")"
+echo "zorvik-cli write with no backups folder: $(tr -d '\r' <"$work/backup.err")"
 
 # zorvik-cli.exe measure until Ctrl+C: Wine turns SIGINT into the console's Ctrl+C event.
 mark
@@ -174,6 +200,33 @@ wait_for "$unit_wait_s" has_received '^55 15 40( [0-9a-f]{2}){28} fa 55 15$' ||
     fail "no write and read-back: $(received)"
 [ "$(interval_in_block)" -eq "$new_interval" ] || fail "the window wrote the interval $(interval_in_block)"
 echo "Запись: the interval $new_interval written, read back"
+
+# "Калибровка" (85 × 25 at 861,8) shows ProgressBar1 (150 × 23 at 968,8), one of its 30 steps a second.
+readonly calibrate_x=903 calibrate_y=20 bar_x=968 bar_y=8 bar_width=150 bar_height=23 calibration_s=30
+# The bar's filled width in pixels along its middle row, up to the first white one of its empty part; -1
+# with no bar shown.
+bar_fill() {
+    import -window "$window" png:- 2>/dev/null |
+        convert - -crop "${bar_width}x1+${bar_x}+$((bar_y + bar_height / 2))" +repage -depth 8 txt:- |
+        awk 'NR > 1 && !found && $3 == "#FFFFFF" { fill = NR - 3; found = 1 } END { print found ? fill : -1 }'
+}
+since_click() { echo "$(date +%s.%N) - $clicked" | bc; }
+bar_hidden() { [ "$(bar_fill)" -eq -1 ]; }
+xdotool mousemove --window "$window" "$calibrate_x" "$calibrate_y" click 1
+clicked=$(date +%s.%N)
+for at in 2 5; do
+    delay=$(echo "$at - $(since_click)" | bc)
+    [[ $delay == -* ]] || sleep "$delay"
+    from=$(since_click)
+    fill=$(bar_fill)
+    to=$(since_click)
+    # Each step shows once it has passed, counted from 0; a step of slack for a slow machine.
+    steps=$(echo "scale=2; $fill * $calibration_s / ($bar_width - 2)" | bc)
+    [ "$fill" -gt 0 ] && [ "$(echo "$steps >= $from - 2 && $steps <= $to" | bc)" -eq 1 ] ||
+        fail "the bar shows $fill pixels ($steps steps) ${from}..${to} s after Калибровка"
+    echo "Калибровка: the bar filled $fill of $((bar_width - 2)) pixels ($steps steps) ${from}..${to} s after the click"
+done
+wait_for $((calibration_s + 10)) bar_hidden || fail "the bar still shows after ${calibration_s} s"
 
 xdotool mousemove --window "$window" "$test_x" "$test_y" click 1
 wait_for "$window_wait_s" has_received ' 18 19 18 19$' || fail "ТЕСТ ticked, but no two ticks: $(received)"

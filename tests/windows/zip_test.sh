@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Windows zip as a user gets it: unpacked into OUT_DIR, it holds both programs at its top with the
-# README, the licence and the third-party notices; each program imports only DLLs that Windows itself
+# The Windows zip as a user gets it: unpacked into OUT_DIR, it holds one folder named as the zip, and in
+# it both programs with the README, the licence and the third-party notices; each program imports only DLLs that Windows itself
 # provides (those in the Wine prefix's system32, and the api-ms-win-* API sets its loader resolves: no
 # MinGW runtime, no Qt DLL) and carries its version resource and icon.
 #
@@ -20,17 +20,19 @@ name=$(basename "$zip" .zip)
 version=$(sed -E 's/^zorvik-configurator-(.*)-windows-x64$/\1/' <<<"$name")
 [ "$version" != "$name" ] || fail "$name is not zorvik-configurator-VERSION-windows-x64"
 rm -rf "${out:?}/$name"
+tops=$(unzip -Z1 "$zip" | cut -d/ -f1 | sort -u | xargs)
+[ "$tops" = "$name" ] || fail "$name.zip holds at its top '$tops', not the one folder $name"
 unzip -q "$zip" -d "$out"
 folder="$out/$name"
 for file in zorvik-configurator.exe zorvik-cli.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt LGPL-3.0.txt; do
-    [ -s "$folder/$file" ] || fail "no $file at the top of $name"
+    [ -s "$folder/$file" ] || fail "no $file in the folder $name"
 done
 grep -q 'GNU GENERAL PUBLIC LICENSE' "$folder/LICENSE.txt" || fail "LICENSE.txt is not the GPL"
 grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$folder/LGPL-3.0.txt" || fail "LGPL-3.0.txt is not the LGPL"
 for part in 'Qt 6' 'QCustomPlot'; do
     grep -q "^$part" "$folder/THIRD-PARTY-NOTICES.txt" || fail "the notices name no $part"
 done
-echo "$name.zip: both programs, README.txt, LICENSE.txt, THIRD-PARTY-NOTICES.txt, LGPL-3.0.txt"
+echo "$name.zip: the folder $name with both programs, README.txt, LICENSE.txt, THIRD-PARTY-NOTICES.txt, LGPL-3.0.txt"
 
 system32="$WINEPREFIX/drive_c/windows/system32"
 for program in zorvik-configurator zorvik-cli; do
