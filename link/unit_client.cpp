@@ -11,6 +11,12 @@ bool Measurement::anyOverLimit() const {
     return std::any_of(overLimit.begin(), overLimit.end(), [](bool over) { return over; });
 }
 
+Measurement Measurement::whileAway() {
+    Measurement away;
+    away.outcome = Outcome::PortLost;
+    return away;
+}
+
 WriteCheck checkWrite(const UnitSettings& written, const std::optional<UnitSettings>& heldAfter) {
     WriteCheck check;
     if (!heldAfter) {

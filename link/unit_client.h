@@ -69,6 +69,8 @@ struct Measurement {
     std::uint8_t receivedChecksum = 0;
 
     bool anyOverLimit() const;
+    // A turn while the unit's port is away: nothing was sent, nothing measured.
+    static Measurement whileAway();
 };
 
 // A settings block sent to the unit, which stores it for `storeTime` before it answers again; the write

@@ -122,8 +122,6 @@ private:
     using LineValues = std::array<int, zorvik::kLineCount>;
     LineValues judgeMeasurement(const zorvik::Measurement& measurement);
     zorvik::RecordedTick recordedTick(const zorvik::Measurement& measurement) const;
-    // The tick's outcome while the unit's port is away.
-    static zorvik::Measurement unitAway();
     // Looks for the unit whose port went away; when it is back, its settings are shown and the return is
     // what the next row records.
     std::optional<zorvik::UnitReturn> takeUnitBack();

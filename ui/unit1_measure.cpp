@@ -36,8 +36,9 @@ void TForm1::Timer3Timer() {
     for (QPushButton* button : lockedDuringTest) {
         button->setEnabled(false);
     }
+    // While the unit is away a tick measures nothing and says nothing: the loss was said once.
     const bool away = m_lostPort.has_value();
-    const Measurement measurement = away ? unitAway() : m_unit.measure();
+    const Measurement measurement = away ? Measurement::whileAway() : m_unit.measure();
     const LineValues values = away ? LastGood : judgeMeasurement(measurement);
     showMeasurement(values, tickFor(measurement));
     ++m_testTicks;
@@ -49,13 +50,6 @@ void TForm1::Timer3Timer() {
 void TForm1::endTest() {
     endRecording();
     m_keepAwake.reset();
-}
-
-// A tick while the unit is away measures nothing and says nothing: the loss was said once.
-Measurement TForm1::unitAway() {
-    Measurement away;
-    away.outcome = Measurement::Outcome::PortLost;
-    return away;
 }
 
 std::optional<UnitReturn> TForm1::takeUnitBack() {

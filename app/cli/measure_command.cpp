@@ -209,14 +209,11 @@ ExitCode runMeasure(const CliOptions& options) {
         const auto started = std::chrono::steady_clock::now();
         const std::optional<UnitReturn> back =
             lostUnit.away() ? lostUnit.lookFor(session, recorder) : std::nullopt;
-        Measurement measurement;
-        measurement.outcome = Measurement::Outcome::PortLost;
-        if (!lostUnit.away()) {
-            measurement = session.unit().measure();
-            if (measurement.outcome == Measurement::Outcome::PortLost &&
-                !lostUnit.lost(session.unit().lostPort())) {
-                return ExitCode::UnitNotFound;
-            }
+        const bool away = lostUnit.away();
+        const Measurement measurement = away ? Measurement::whileAway() : session.unit().measure();
+        if (!away && measurement.outcome == Measurement::Outcome::PortLost &&
+            !lostUnit.lost(session.unit().lostPort())) {
+            return ExitCode::UnitNotFound;
         }
         // Samples without the unit are in the recording only; the loss was said once.
         if (measurement.outcome == Measurement::Outcome::PortLost) {
