@@ -14,9 +14,9 @@ namespace zorvik {
 // (GetFullPathNameW: relative names, "." and "..", forward slashes), and in the long form that lifts the
 // limit of MAX_PATH (260) characters: "\\?\C:\...", "\\?\UNC\server\share\...". That form turns Windows'
 // own clean-up of a name off, hence making it whole first. Every path gets it, not only a long one, as in
-// Qt's own file calls; a name in that form already, or one of a device ("\\.\COM5"; also "NUL" and
-// "COM1.csv", which Windows resolves to "\\.\NUL" and "\\.\COM1"), stays as it is. Not for QFile: Qt
-// lengthens names by itself and spoils one lengthened already.
+// Qt's own file calls. A name already in that form stays as it is; a device's comes back in the device
+// form ("\\.\COM5"; "NUL" and "COM1.csv" as "\\.\NUL" and "\\.\COM1"). Not for QFile and the rest of Qt,
+// which lengthen names by themselves: paths stay QStrings as the user gave them.
 std::wstring win32Path(const QString& path);
 
 // The Win32 calls made with a file's name, replaceable so that a test can play Windows refusing a long
