@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "open_file_name.h"
+#include "win32_path_windows.h"
 
 namespace zorvik {
 namespace {
@@ -13,17 +14,21 @@ bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMAT
 
 }  // namespace
 
+bool stillHasItsName(const QFile& file) {
+    return stillHasItsName(file, {});
+}
+
 // Windows keeps an open file and its folders from being deleted or moved, but another file can still
 // take its place through a link or a drive mapped anew; the name is asked which file it reaches now.
-bool stillHasItsName(const QFile& file) {
+bool stillHasItsName(const QFile& file, const FileNameCalls& calls) {
     BY_HANDLE_FILE_INFORMATION open{};
     if (!::GetFileInformationByHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(file.handle())), &open)) {
         // Not a file that can be asked; the next write says what is wrong with it.
         return true;
     }
-    const HANDLE named = ::CreateFileW(reinterpret_cast<const wchar_t*>(file.fileName().utf16()), 0,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE named = calls.createFile(win32Path(file.fileName()).c_str(), 0,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (named == INVALID_HANDLE_VALUE) {
         return false;
     }

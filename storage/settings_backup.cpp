@@ -2,11 +2,10 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <cerrno>
 
 #include "dated_file.h"
 #include "recording_format.h"
+#include "synced_write.h"
 
 namespace zorvik {
 namespace {
@@ -36,27 +35,25 @@ BackupResult saveSettingsBackup(const QString& folder, const QDateTime& time, co
     const QByteArray bytes = serializeSettingsFile(file);
 
     BackupResult result;
-    // The name is taken first, so that no other backup gets it; the content then replaces the empty file
-    // in one step.
     DatedName name;
     name.stem = QStringLiteral("backup");
     name.time = time;
     name.tail = portTail(port);
     name.extension = QStringLiteral(".json");
-    QFile reserved;
-    result.error = createDatedFile(reserved, folder, name);
+    // Written into the file that took the name, never renamed over it: an antivirus or a sync client may
+    // open a file the moment it appears, and Windows then refuses to replace it.
+    QFile out;
+    result.error = createDatedFile(out, folder, name, QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (result.error) {
         return result;
     }
-    reserved.close();
-    QSaveFile out(reserved.fileName());
-    errno = 0;
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        result.error = {FileError::Kind::Write, reserved.fileName(), errno};
-        reserved.remove();
+    if (const int error = writeSynced(out, bytes)) {
+        result.error = {FileError::Kind::Write, out.fileName(), error};
+        // A backup cut short is none: nothing is left under its name.
+        out.remove();
         return result;
     }
-    result.path = reserved.fileName();
+    result.path = out.fileName();
     return result;
 }
 

@@ -19,8 +19,8 @@ struct BackupResult {
 // Saves what the unit held at the last accepted read, before a write replaces it, as a settings file
 // in `folder` named by the time (in UTC) and the port. Its settings are the unit's as the window can
 // hold them (so opening the file restores them); its "backup" part keeps the time with its UTC offset,
-// the port, the unit's raw words ("held") and what was about to be written. The file is written whole
-// or not at all.
+// the port, the unit's raw words ("held") and what was about to be written. The file is on the disk
+// whole when this returns; one that could not be written whole is removed again.
 BackupResult saveSettingsBackup(const QString& folder, const QDateTime& time, const QString& port,
                                 const SettingsReply& held, const UnitSettings& toWrite);
 

@@ -1,11 +1,10 @@
 #include "test_recorder.h"
 
-#include <unistd.h>
 #include <QFileInfo>
 #include <cerrno>
 
 #include "open_file_name.h"
-#include "sync_to_disk.h"
+#include "synced_write.h"
 
 namespace zorvik {
 namespace {
@@ -76,21 +75,8 @@ RecordingWrite TestRecorder::append(const RecordedTick& tick, const UnitReturn* 
     return {};
 }
 
-// A write cut short by a full disk is taken up again, so that the failing one reports the kernel's
-// reason (ENOSPC, EFBIG).
 FileError TestRecorder::writeRow(const std::string& row) {
-    for (std::size_t done = 0; done < row.size();) {
-        const ssize_t written = ::write(m_file.handle(), row.data() + done, row.size() - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return {FileError::Kind::Write, m_file.fileName(), written < 0 ? errno : 0};
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    // Written, the row is in the system's cache; it is on the disk once it is synced.
-    if (const int error = syncToDisk(m_file)) {
+    if (const int error = writeSynced(m_file, row)) {
         return {FileError::Kind::Write, m_file.fileName(), error};
     }
     return {};

@@ -45,6 +45,7 @@ protected:
         }
         options.backupsFolder = backupsFolder();
         options.recordingsFolder = recordingsFolder();
+        options.earlierRecordingsFolder = earlierRecordingsFolder();
         options.chooseFile = [this](QWidget*, const FileRequest& request) {
             choices.push_back(request.choice);
             requests.push_back(request);
@@ -56,6 +57,7 @@ protected:
     void answerDialogsWith(const QString& fileName) { m_chosen = m_dir.filePath(fileName); }
     QString backupsFolder() const { return m_backups.isEmpty() ? m_dir.filePath("backups") : m_backups; }
     QString recordingsFolder() const { return m_dir.filePath("recordings"); }
+    QString earlierRecordingsFolder() const { return m_dir.filePath("earlier-recordings"); }
     QStringList backups() const { return QDir(backupsFolder()).entryList(QDir::Files, QDir::Name); }
     QString chosen() const { return m_chosen; }
 
@@ -455,6 +457,49 @@ TEST_F(FormFilesTest, DialogsStartWhereTheFilesAre) {
             EXPECT_TRUE(dated(c.tail, before).contains(requests[0].proposedName))
                 << requests[0].proposedName.toStdString();
         }
+    }
+}
+
+// Recordings an earlier version kept elsewhere are found while the recordings folder holds none.
+TEST_F(FormFilesTest, OpenRecordingFindsTheEarlierRecordings) {
+    start();
+    // The files each folder holds; none when the folder is not there.
+    struct Case {
+        const char* name;
+        std::optional<QStringList> recordings;
+        std::optional<QStringList> earlier;
+        QString folder;
+    };
+    const QStringList aRecording{QStringLiteral("test-2026-12-14_11-00-05Z.csv")};
+    const std::vector<Case> cases{
+        {"neither folder there", std::nullopt, std::nullopt, recordingsFolder()},
+        {"only the earlier folder there", std::nullopt, aRecording, earlierRecordingsFolder()},
+        {"the recordings folder empty", QStringList{}, aRecording, earlierRecordingsFolder()},
+        {"recordings in both", QStringList{QStringLiteral("test-2027-01-02_08-00-00Z.csv")}, aRecording,
+         recordingsFolder()},
+        {"no recording in the earlier folder", std::nullopt, QStringList{QStringLiteral("notes.txt")},
+         recordingsFolder()},
+    };
+    const auto fill = [](const QString& folder, const std::optional<QStringList>& files) {
+        QDir(folder).removeRecursively();
+        if (!files) {
+            return;
+        }
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const QString& name : *files) {
+            QFile file(QDir(folder).filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill(recordingsFolder(), c.recordings);
+        fill(earlierRecordingsFolder(), c.earlier);
+        requests.clear();
+        emit control<TrendChart>("Chart1")->openRecordingRequested();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].choice, FileChoice::OpenRecording);
+        EXPECT_EQ(requests[0].folder, c.folder);
     }
 }
 

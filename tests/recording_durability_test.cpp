@@ -20,6 +20,7 @@
 
 #include "recording_reader.h"
 #include "recording_samples.h"
+#include "settings_backup.h"
 #include "test_recorder.h"
 
 using namespace zorvik;
@@ -231,6 +232,28 @@ TEST_P(RecordingOnAFullDisk, LeavesNoFileWhenTheFirstRowDoesNotFit) {
     EXPECT_EQ(lines[0].substr(0, 2), "1 ") << lines[0];
     EXPECT_NE(lines[0].find(GetParam().error), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1], "files 0");
+}
+
+// A backup larger than the disk has room for is cut short: it is said why, and nothing is left under its
+// name for a restore to find.
+TEST_P(RecordingOnAFullDisk, LeavesNoBackupCutShort) {
+    Child child([&](FILE* report) {
+        if (!limitFolder(report)) {
+            return;
+        }
+        // The port goes into the backup whole and only its last part into the file's name.
+        const QString port = QString(20 * 1024, QLatin1Char('p')) + QStringLiteral("/ttyUSB0");
+        const BackupResult backup = saveSettingsBackup(folder, kStart, port, SettingsReply{}, UnitSettings{});
+        std::fprintf(report, "%s\n", qPrintable(backup.error.text()));
+        std::fprintf(report, "path \"%s\" files %lld\n", qPrintable(backup.path),
+                     static_cast<long long>(QDir(folder).entryList(QDir::Files).size()));
+    });
+    ASSERT_TRUE(child.started());
+    const std::vector<std::string> lines = child.rest();
+    ASSERT_EQ(lines.size(), 2u) << (lines.empty() ? "" : lines[0]);
+    EXPECT_EQ(lines[0], "cannot write " + folder.toStdString() +
+                            "/backup-2026-12-14_11-00-05Z-ttyUSB0.json: " + GetParam().error);
+    EXPECT_EQ(lines[1], "path \"\" files 0");
 }
 
 bool fillableTmpfs(const QString& folder) {

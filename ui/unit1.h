@@ -37,6 +37,9 @@ struct FormOptions {
     // folder when empty.
     QString backupsFolder;
     QString recordingsFolder;
+    // Where an earlier version recorded, for "Открыть запись…" while the recordings folder holds no
+    // recording; the system's former place when empty.
+    QString earlierRecordingsFolder;
 };
 
 // The configurator's one window. Handlers are named after their control and event; each exchange with

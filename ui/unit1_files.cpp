@@ -121,10 +121,14 @@ void TForm1::saveChart(int line, FileChoice choice) {
     log(log_texts::kChartSaved.arg(shownPath(name)));
 }
 
+// Recordings made before they moved stay where they were: the dialog finds them while the new folder
+// holds none.
 void TForm1::openRecording() {
     FileRequest request;
     request.choice = FileChoice::OpenRecording;
-    request.folder = recordingsFolder();
+    const QString earlier = m_options.earlierRecordingsFolder.isEmpty() ? earlierRecordingsFolder()
+                                                                        : m_options.earlierRecordingsFolder;
+    request.folder = folderToOpenRecordingsFrom(recordingsFolder(), earlier);
     const QString name = chooseFile(request);
     if (!name.isEmpty()) {
         showRecording(name, this, m_options.chooseFile);

@@ -120,11 +120,19 @@ TEST(WindowsKeepAwake, HoldsTheSystemButNotTheScreenAwakeWhileItLives) {
     EXPECT_EQ(heldState() & kAsked, ES_CONTINUOUS);
 }
 
-TEST(WindowsDataFolder, IsTheConfiguratorsFolderInAppData) {
+// Recordings grow to megabytes and stay on the PC; backups are small and roam with the profile. Recordings
+// of earlier versions are where both used to be.
+TEST(WindowsDataFolders, RecordingsInLocalAppDataAndBackupsInAppData) {
     const QString appData = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+    const QString localAppData = QDir::fromNativeSeparators(qEnvironmentVariable("LOCALAPPDATA"));
     ASSERT_FALSE(appData.isEmpty());
-    EXPECT_EQ(dataFolder(), appData + QStringLiteral("/zorvik-configurator"));
-    EXPECT_EQ(defaultRecordingsFolder(), appData + QStringLiteral("/zorvik-configurator/recordings"));
+    ASSERT_FALSE(localAppData.isEmpty());
+    ASSERT_NE(appData, localAppData);
+    EXPECT_EQ(roamingDataFolder(), appData + QStringLiteral("/zorvik-configurator"));
+    EXPECT_EQ(localDataFolder(), localAppData + QStringLiteral("/zorvik-configurator"));
+    EXPECT_EQ(defaultRecordingsFolder(), localAppData + QStringLiteral("/zorvik-configurator/recordings"));
+    EXPECT_EQ(defaultBackupsFolder(), appData + QStringLiteral("/zorvik-configurator/backups"));
+    EXPECT_EQ(earlierRecordingsFolder(), appData + QStringLiteral("/zorvik-configurator/recordings"));
 }
 
 // Qt hands paths around with slashes; the window's log and the tool's messages show them as Windows does.

@@ -9,7 +9,7 @@
 #    names it with backslashes;
 #  - zorvik-configurator.exe --port COM5 finds the unit and reads it, writes one value typed into its
 #    field, reads it back, calibrates with ProgressBar1 filled in proportion 2 s and 5 s after the click,
-#    runs two test ticks (recorded in %APPDATA%), and once ТЕСТ is unticked ends on
+#    runs two test ticks (recorded in %LOCALAPPDATA%), and once ТЕСТ is unticked ends on
 #    "Х" with status 0; its screenshot is kept in OUT_DIR/windows.png;
 #  - zorvik-configurator.exe --demo opens its window on a simulated unit of its own, sends nothing to
 #    COM5, and ends on "Х";
@@ -230,7 +230,7 @@ wait_for $((calibration_s + 10)) bar_hidden || fail "the bar still shows after $
 
 xdotool mousemove --window "$window" "$test_x" "$test_y" click 1
 wait_for "$window_wait_s" has_received ' 18 19 18 19$' || fail "ТЕСТ ticked, but no two ticks: $(received)"
-recordings="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/zorvik-configurator/recordings"
+recordings="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/zorvik-configurator/recordings"
 # The second tick's row is on the disk before the third tick.
 recording=$(find "$recordings" -name 'test-*.csv' 2>/dev/null | sort | tail -n 1)
 [ -n "$recording" ] || fail "no recording in $recordings"

@@ -1,0 +1,29 @@
+#include "synced_write.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "sync_to_disk.h"
+
+namespace zorvik {
+
+int writeSynced(const QFile& file, QByteArrayView bytes) {
+    for (qsizetype done = 0; done < bytes.size();) {
+        errno = 0;
+        const auto written =
+            ::write(file.handle(), bytes.data() + done, static_cast<std::size_t>(bytes.size() - done));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            // A write that takes nothing without saying why is a failing device.
+            return written < 0 && errno != 0 ? errno : EIO;
+        }
+        done += written;
+    }
+    // Written, the bytes are in the system's cache; they are on the disk once they are synced.
+    return syncToDisk(file);
+}
+
+}  // namespace zorvik
