@@ -6,6 +6,7 @@
 
 #include "configurator_application.h"
 #include "demo_unit.h"
+#include "fitted_window.h"
 #include "form_font.h"
 #include "quit_after_first_paint.h"
 #include "recording_read_aside.h"
@@ -107,8 +108,8 @@ int run(ConfiguratorApplication& app, zorvik::RecordingReadAside* viewedAside) {
         demoUnit = startDemoUnit(options.form);
     }
     registerFormFont();
-    TForm1 form(options.form);
-    form.show();
+    FittedWindow window(new TForm1(options.form));
+    window.show();
     return app.exec();
 }
 

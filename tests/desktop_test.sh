@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real configurator on a virtual X server, driven with real pointer events:
 #  - with --demo its window maps at its client size and draws (a screenshot is kept in OUT_DIR), and a
-#    click on "Х" ends the program with status 0;
+#    click on "Х" ends the program with status 0; on a screen too small for it, it maps as large as the
+#    screen;
 #  - against zorvik-unit-sim, that click reaches the unit as 0xFA (release) before the program ends;
 #  - closed from its title bar during a test, with a review window open from a chart's menu, the program
 #    ends: 0xFA once and nothing after it, the recording whole; a review window of its own (--view) ends
@@ -33,14 +34,18 @@ source "$(dirname "$0")/support/script_helpers.sh"
 # What the program records or backs up stays with this run.
 export XDG_DATA_HOME="$work/data"
 
+# start_display SIZE: a virtual X server with a screen of SIZE (as 1280x800) becomes DISPLAY.
 # Xvfb picks a free display and writes its number to descriptor 3 once it takes clients. Without
 # -noreset it resets whenever its last client leaves, and a program starting at that moment finds no
 # display: every program here is the last client when it ends.
-Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
+start_display() {
+    Xvfb -displayfd 3 -noreset -screen 0 "$1x24" -nolisten tcp 3>"$work/display-$1" 2>"$work/xvfb-$1.log" &
+    pids+=($!)
+    wait_for 10 test -s "$work/display-$1" || fail "Xvfb did not start: $(cat "$work/xvfb-$1.log")"
+    DISPLAY=":$(head -n 1 "$work/display-$1")"
+    export DISPLAY
+}
+start_display 1280x800
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 echo "virtual display $DISPLAY"
@@ -101,6 +106,21 @@ shot_size=$(identify -format '%w × %h' "$screenshot")
 echo "screenshot $screenshot: $shot_size, $colours colours"
 
 click_close demo.log
+
+# A screen smaller than the window, as 1366 × 768 at 125 %: the window takes the whole screen, no more,
+# and its content scrolls; "Х" is in view as it opens.
+readonly small_width=1093 small_height=614
+main_display=$DISPLAY
+start_display "${small_width}x${small_height}"
+start_window small.log --demo
+geometry=$(xwininfo -id "$window")
+small="$(sed -n 's/^ *Width: //p' <<<"$geometry") × $(sed -n 's/^ *Height: //p' <<<"$geometry")"
+at="$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$geometry"),$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$geometry")"
+[ "$small" = "$small_width × $small_height" ] && [ "$at" = 0,0 ] ||
+    fail "on a $small_width × $small_height screen the window is $small at $at"
+echo "on a $small_width × $small_height screen: the window is $small at $at"
+click_close small.log
+DISPLAY=$main_display
 
 "$sim" --log >"$work/sim.out" 2>"$work/sim.log" &
 sim_pid=$!

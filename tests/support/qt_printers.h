@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <ostream>
@@ -17,3 +19,10 @@ inline void PrintTo(const QStringList& lines, std::ostream* out) {
 }
 
 inline void PrintTo(const QByteArray& bytes, std::ostream* out) { *out << '{' << bytes.toHex(' ').toStdString() << '}'; }
+
+inline void PrintTo(const QSize& size, std::ostream* out) { *out << size.width() << " × " << size.height(); }
+
+inline void PrintTo(const QRect& rect, std::ostream* out) {
+    PrintTo(rect.size(), out);
+    *out << " at " << rect.x() << ',' << rect.y();
+}
