@@ -18,12 +18,15 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
 
 #include "bare_pty.h"
 #include "frame_bytes.h"
+#include "locked_pty.h"
 #include "log_texts.h"
 #include "protocol.h"
 #include "recording_reader.h"
@@ -591,9 +594,13 @@ TEST_F(CliTest, ScanNamesTheReasonForEveryPortItPassedOver) {
     ASSERT_TRUE(otherProgram.open(QIODevice::ReadWrite));
     const QString plainFile = writeFile("ttyUSB5", "not a port");
     const QString missing = QStringLiteral("/dev/zorvik-no-such-port");
+    LockedPty locked;
+    const QString loop = files.filePath("ttyLoop");
+    ASSERT_TRUE(QFile::link(loop, loop));
 
-    const CliResult result = runCli(
-        {"scan", "--port", missing, "--port", files.path(), "--port", plainFile, "--port", held.portName()});
+    const CliResult result =
+        runCli({"scan", "--port", missing, "--port", files.path(), "--port", plainFile, "--port",
+                held.portName(), "--port", locked.portName(), "--port", loop});
 
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(
@@ -602,6 +609,10 @@ TEST_F(CliTest, ScanNamesTheReasonForEveryPortItPassedOver) {
                      "zorvik-cli: " + files.path() + ": not a serial port",
                      "zorvik-cli: " + plainFile + ": not a serial port",
                      "zorvik-cli: " + held.portName() + ": in use by another program; close it and try again",
+                     "zorvik-cli: " + locked.portName() + ": the system would not open it: " +
+                         QString::fromLocal8Bit(std::strerror(EIO)),
+                     "zorvik-cli: " + loop + ": the system would not open it: " +
+                         QString::fromLocal8Bit(std::strerror(ELOOP)),
                      "zorvik-cli: no unit answered; check the cable, the unit's power and the port name"}));
 }
 

@@ -8,6 +8,7 @@
 #include "editable_range.h"
 #include "log_texts.h"
 #include "port_candidates.h"
+#include "refused_port_line.h"
 #include "review_window.h"
 
 using namespace zorvik;
@@ -191,8 +192,8 @@ void TForm1::Scanport() {
     });
     if (!result.found) {
         for (const PortAttempt& attempt : result.attempts) {
-            if (attempt.outcome == PortOutcome::PermissionDenied) {
-                log(log_texts::kNoAccessToPort.arg(attempt.port));
+            if (const std::optional<QString> line = refusedPortLine(attempt)) {
+                log(*line);
             }
         }
         return;

@@ -3,36 +3,10 @@
 #include "console.h"
 #include "messages.h"
 #include "pauses.h"
+#include "port_attempt_text.h"
 #include "port_candidates.h"
 
 using namespace zorvik;
-
-namespace {
-
-QString attemptText(const PortAttempt& attempt) {
-    switch (attempt.outcome) {
-        case PortOutcome::Found:
-            return QStringLiteral("the unit answered");
-        case PortOutcome::NoAnswer:
-            return QStringLiteral("opened, but nothing answered the greeting");
-        case PortOutcome::WrongAnswer:
-            return QStringLiteral("a device answered 0x%1, which is not the unit")
-                .arg(attempt.answer.value_or(0), 2, 16, QLatin1Char('0'));
-        case PortOutcome::Missing:
-            return QStringLiteral("no such port");
-        case PortOutcome::NotASerialPort:
-            return QStringLiteral("not a serial port");
-        case PortOutcome::Busy:
-            return QStringLiteral("in use by another program; close it and try again");
-        case PortOutcome::PermissionDenied:
-            return QStringLiteral("no permission to open it; add the user to the group dialout");
-        case PortOutcome::OpenFailed:
-            return QStringLiteral("the system would not open it");
-    }
-    return {};
-}
-
-}  // namespace
 
 UnitSession::UnitSession(QStringList ports)
     : m_unit(threadSleep, {}, unitWaits()), m_ports(std::move(ports)) {}
@@ -67,7 +41,7 @@ Reconnection UnitSession::reconnect(const QString& lost) {
 
 void UnitSession::sayNotFound(const ScanResult& result) {
     for (const PortAttempt& attempt : result.attempts) {
-        printError(QStringLiteral("%1: %2").arg(attempt.port, attemptText(attempt)));
+        printError(QStringLiteral("%1: %2").arg(attempt.port, portAttemptText(attempt)));
     }
     printError(QStringLiteral("no unit answered; check the cable, the unit's power and the port name"));
 }
