@@ -48,7 +48,7 @@ QList<SystemPort> unlistedDevicePorts(const QString& deviceFolder, const QList<S
     return found;
 }
 
-QStringList systemCandidatePorts() {
+QStringList systemCandidatePorts(const QString& /*lastAnswered*/) {
     QList<SystemPort> ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         ports.append({info.systemLocation(), info.hasVendorIdentifier()});

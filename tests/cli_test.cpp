@@ -26,6 +26,7 @@
 
 #include "bare_pty.h"
 #include "frame_bytes.h"
+#include "last_port.h"
 #include "locked_pty.h"
 #include "log_texts.h"
 #include "protocol.h"
@@ -141,12 +142,15 @@ protected:
     QTemporaryDir files;
 };
 
+// The port is also remembered, in the data folder the window shares, for the next scan.
 TEST_F(CliTest, ScanPrintsThePortWhereTheUnitAnswers) {
+    rememberAnsweredPort(QStringLiteral("/dev/ttyUSB9"));
     const CliResult result =
         runCli({"scan", "--port", "/dev/zorvik-no-such-port", "--port", unit.portName()});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(result.out, unit.portName() + "\n");
     EXPECT_EQ(receivedOnce(2), bytes({CMD_HELLO, CMD_RELEASE}));
+    EXPECT_EQ(lastAnsweredPort(), unit.portName());
 }
 
 TEST_F(CliTest, ScanWithoutAUnitSaysSoOnStderr) {

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "editable_range.h"
+#include "last_port.h"
 #include "log_texts.h"
 #include "port_candidates.h"
 #include "refused_port_line.h"
@@ -173,7 +174,7 @@ void TForm1::log(const QString& line) {
 }
 
 QStringList TForm1::candidatePorts() const {
-    return m_options.ports ? m_options.ports() : systemCandidatePorts();
+    return m_options.ports ? m_options.ports() : systemCandidatePorts(lastAnsweredPort());
 }
 
 void TForm1::FormCreate() {
@@ -198,6 +199,7 @@ void TForm1::Scanport() {
         }
         return;
     }
+    rememberAnsweredPort(*result.found);
     Memo1->clear();
     log(log_texts::kFound);
     readSettings(SettingsRead::First);

@@ -1,6 +1,7 @@
 #include "unit_session.h"
 
 #include "console.h"
+#include "last_port.h"
 #include "messages.h"
 #include "pauses.h"
 #include "port_attempt_text.h"
@@ -13,7 +14,7 @@ UnitSession::UnitSession(QStringList ports)
 
 // Asked anew each time: an adapter plugged in again may come back under another name.
 QStringList UnitSession::candidates() const {
-    return m_ports.isEmpty() ? systemCandidatePorts() : m_ports;
+    return m_ports.isEmpty() ? systemCandidatePorts(lastAnsweredPort()) : m_ports;
 }
 
 bool UnitSession::find() {
@@ -28,6 +29,7 @@ bool UnitSession::find() {
         return false;
     }
     m_port = *result.found;
+    rememberAnsweredPort(m_port);
     return true;
 }
 
@@ -35,6 +37,7 @@ Reconnection UnitSession::reconnect(const QString& lost) {
     const Reconnection found = m_unit.reconnect(lost, candidates());
     if (found.port) {
         m_port = *found.port;
+        rememberAnsweredPort(m_port);
     }
     return found;
 }

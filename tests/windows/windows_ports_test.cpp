@@ -12,19 +12,133 @@
 #include <vector>
 
 #include "discovery.h"
+#include "last_port.h"
 #include "log_texts.h"
 #include "port_attempt_text.h"
+#include "port_candidates.h"
 #include "refused_port_line.h"
+#include "serial_comm_windows.h"
 #include "serial_link.h"
 #include "serial_port_windows.h"
 #include "system_error.h"
 
-// What the user is told of a Windows port the system would not open: the Win32 open calls played with
-// what a PC and its drivers answer, which Wine cannot show (a Bluetooth port, a held port, a driver that
-// fails the settings).
+// The Windows ports a scan tries and what the user is told of one the system would not open: the
+// registry's list and the Win32 open calls played with what a PC and its drivers answer, which Wine
+// cannot show (a Bluetooth port, a held port, a driver that fails the settings), and the real registry
+// under Wine.
 using namespace zorvik;
 
 namespace {
+
+// A PC's SERIALCOMM key, played by the three registry calls.
+struct RegistryValue {
+    std::wstring name;
+    DWORD type;
+    std::wstring data;
+};
+std::vector<RegistryValue> g_registry;
+bool g_keyListed = true;
+const HKEY kPlayedKey = reinterpret_cast<HKEY>(0x5e41);
+int g_keysOpen = 0;
+
+LSTATUS WINAPI playedOpenKey(HKEY root, LPCWSTR path, DWORD, REGSAM, PHKEY key) {
+    if (!g_keyListed || root != HKEY_LOCAL_MACHINE ||
+        std::wstring(path) != L"HARDWARE\\DEVICEMAP\\SERIALCOMM") {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    *key = kPlayedKey;
+    ++g_keysOpen;
+    return ERROR_SUCCESS;
+}
+
+LSTATUS WINAPI playedEnumValue(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD, LPDWORD type,
+                               LPBYTE data, LPDWORD dataBytes) {
+    if (key != kPlayedKey) {
+        return ERROR_INVALID_HANDLE;
+    }
+    if (index >= g_registry.size()) {
+        return ERROR_NO_MORE_ITEMS;
+    }
+    const RegistryValue& value = g_registry[index];
+    const DWORD bytes = static_cast<DWORD>((value.data.size() + 1) * sizeof(wchar_t));
+    if (value.name.size() >= *nameLength || bytes > *dataBytes) {
+        return ERROR_MORE_DATA;
+    }
+    value.name.copy(name, value.name.size());
+    name[value.name.size()] = L'\0';
+    *nameLength = static_cast<DWORD>(value.name.size());
+    *type = value.type;
+    std::memcpy(data, value.data.c_str(), bytes);
+    *dataBytes = bytes;
+    return ERROR_SUCCESS;
+}
+
+LSTATUS WINAPI playedCloseKey(HKEY key) {
+    if (key == kPlayedKey) {
+        --g_keysOpen;
+    }
+    return ERROR_SUCCESS;
+}
+
+RegistryCalls playedRegistry() {
+    RegistryCalls calls;
+    calls.openKey = playedOpenKey;
+    calls.enumValue = playedEnumValue;
+    calls.closeKey = playedCloseKey;
+    return calls;
+}
+
+TEST(WindowsComPorts, AScanTriesTheRememberedPortFirstThenTheListedOnesByNumberBluetoothLast) {
+    g_keyListed = true;
+    g_registry = {
+        {L"\\Device\\BthModem0", REG_SZ, L"COM4"},
+        {L"\\Device\\VCP0", REG_SZ, L"COM12"},
+        {L"\\Device\\Serial0", REG_SZ, L"COM1"},
+        {L"\\Device\\Odd0", REG_DWORD, L"COM9"},
+        {L"\\Device\\" + std::wstring(400, L'x'), REG_SZ, L"COM8"},
+    };
+    const QList<ListedComPort> listed = listedComPorts(playedRegistry());
+    ASSERT_EQ(listed.size(), 3) << "a value that is no string or too long for a device is passed over";
+    EXPECT_EQ(listed[0].device, QStringLiteral("\\Device\\BthModem0"));
+    EXPECT_EQ(listed[0].name, QStringLiteral("COM4"));
+    EXPECT_EQ(g_keysOpen, 0);
+
+    // The unit answered on its USB adapter the last time; the next scan tries that port first.
+    rememberAnsweredPort(QStringLiteral("COM12"));
+    EXPECT_EQ(orderComPorts(listed, lastAnsweredPort()), (QStringList{"COM12", "COM1", "COM4"}));
+    rememberAnsweredPort(QStringLiteral("COM1"));
+    EXPECT_EQ(orderComPorts(listed, lastAnsweredPort()), (QStringList{"COM1", "COM12", "COM4"}));
+
+    g_keyListed = false;
+    EXPECT_TRUE(listedComPorts(playedRegistry()).isEmpty()) << "a PC without serial ports has no key";
+}
+
+// Wine lists the COM ports it maps (its own /dev/ttyS* and those of its Ports key) there as
+// \Device\SerialN. A port added to the real key is read back, and a Bluetooth one is tried last.
+TEST(WindowsComPorts, TheRealListIsReadFromTheRegistry) {
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, nullptr,
+                                REG_OPTION_VOLATILE, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::wstring device = L"\\Device\\BthModem7";
+    const std::wstring name = L"COM77";
+    ASSERT_EQ(::RegSetValueExW(key, device.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+                               static_cast<DWORD>((name.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+
+    const QList<ListedComPort> listed = listedComPorts();
+    ::RegDeleteValueW(key, device.c_str());
+    ::RegCloseKey(key);
+
+    QStringList seen;
+    for (const ListedComPort& port : listed) {
+        seen.append(port.device + QLatin1Char('=') + port.name);
+    }
+    EXPECT_TRUE(seen.contains(QStringLiteral("\\Device\\BthModem7=COM77"))) << seen.join(' ').toStdString();
+    EXPECT_GE(listed.size(), 2) << "Wine lists its own ports too: " << seen.join(' ').toStdString();
+    EXPECT_EQ(orderComPorts(listed, {}).last(), QStringLiteral("COM77"));
+    std::printf("SERIALCOMM: %s\n", seen.join(' ').toUtf8().constData());
+}
 
 // The texts are the system's own and differ between Windows and Wine ("A device attached to the system is
 // not functioning" and "General failure" for ERROR_GEN_FAILURE): each known code has one, of its own.

@@ -18,24 +18,15 @@
 #include "file_kind.h"
 #include "keep_awake.h"
 #include "open_file_name.h"
-#include "port_candidates.h"
 #include "port_presence_windows.h"
 #include "sync_to_disk.h"
 
-// What the Windows build does in its own files: the ports a scan tries, how a pulled adapter is told
-// from a quiet line, keeping the PC awake, the data folder, how paths show in messages, how a recorded row
-// is put on the disk and how its file is watched, and what a path names.
+// What the Windows build does in its own files: how a pulled adapter is told from a quiet line, keeping
+// the PC awake, the data folder, how paths show in messages, how a recorded row is put on the disk and how
+// its file is watched, and what a path names.
 using namespace zorvik;
 
 namespace {
-
-TEST(WindowsPorts, AScanTriesCom1ToCom49InOrder) {
-    QStringList expected;
-    for (int number = 1; number <= 49; ++number) {
-        expected.append(QStringLiteral("COM%1").arg(number));
-    }
-    EXPECT_EQ(systemCandidatePorts(), expected);
-}
 
 // What the system says of the port in the presence check, played by the two calls below.
 struct SystemSays {
