@@ -1,8 +1,17 @@
 #include "system_error.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace zorvik {
+
+int lastSystemError() {
+    return errno;
+}
+
+void clearSystemError() {
+    errno = 0;
+}
 
 QString systemErrorText(int code) {
     return QString::fromLocal8Bit(std::strerror(code));

@@ -4,6 +4,14 @@
 
 namespace zorvik {
 
+int lastSystemError() {
+    return static_cast<int>(::GetLastError());
+}
+
+void clearSystemError() {
+    ::SetLastError(ERROR_SUCCESS);
+}
+
 // Language 0: the thread's, the user's or the system's language, whichever Windows has texts in first.
 QString systemErrorText(int code) {
     wchar_t* text = nullptr;

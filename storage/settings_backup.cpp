@@ -3,10 +3,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <cerrno>
 
 #include "dated_file.h"
 #include "recording_format.h"
+#include "system_error.h"
 
 namespace zorvik {
 namespace {
@@ -50,9 +50,9 @@ BackupResult saveSettingsBackup(const QString& folder, const QDateTime& time, co
     }
     reserved.close();
     QSaveFile out(reserved.fileName());
-    errno = 0;
+    clearSystemError();
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        result.error = {FileError::Kind::Write, reserved.fileName(), errno};
+        result.error = {FileError::Kind::Write, reserved.fileName(), lastSystemError()};
         reserved.remove();
         return result;
     }

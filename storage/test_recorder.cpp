@@ -6,6 +6,7 @@
 
 #include "open_file_name.h"
 #include "sync_to_disk.h"
+#include "system_error.h"
 
 namespace zorvik {
 namespace {
@@ -34,9 +35,9 @@ FileError TestRecorder::create() {
         }
     } else {
         m_file.setFileName(m_exactPath);
-        errno = 0;
+        clearSystemError();
         if (!m_file.open(kRecordingMode | QIODevice::NewOnly)) {
-            const int openError = errno;
+            const int openError = lastSystemError();
             return QFileInfo::exists(m_exactPath)
                        ? FileError{FileError::Kind::FileExists, m_exactPath, 0}
                        : FileError{FileError::Kind::CreateFile, m_exactPath, openError};
@@ -85,7 +86,7 @@ FileError TestRecorder::writeRow(const std::string& row) {
             continue;
         }
         if (written <= 0) {
-            return {FileError::Kind::Write, m_file.fileName(), written < 0 ? errno : 0};
+            return {FileError::Kind::Write, m_file.fileName(), written < 0 ? lastSystemError() : 0};
         }
         done += static_cast<std::size_t>(written);
     }

@@ -8,7 +8,7 @@
 #    folder) changes the interval, which a read shows again; a file that is not there is named whole on
 #    stderr; measure ends on Ctrl+C (SIGINT to Wine) with status 130 after releasing the unit; --help
 #    speaks of COM ports, Ctrl+C and README.txt, not of Linux; a write that cannot make its backups folder
-#    names it with backslashes;
+#    names it with backslashes and Windows' reason;
 #  - zorvik-configurator.exe --port COM5 finds the unit and reads it (and remembers COM5), writes one value typed into its
 #    field, reads it back, calibrates with ProgressBar1 filled in proportion 2 s and 5 s after the click,
 #    runs two test ticks (recorded in %APPDATA%), and once ТЕСТ is unticked ends on
@@ -158,8 +158,14 @@ touch "$backups_file"
 wine "$cli" write "$windows_file" --port COM5 >/dev/null 2>"$work/backup.err" || fail "write without backups: $(cat "$work/backup.err")"
 rm "$backups_file"
 backups_folder='C:\users\'"$(id -un)"'\AppData\Roaming\zorvik-configurator\backups'
-grep -qF "cannot create the folder $backups_folder" "$work/backup.err" ||
+backup_line=$(tr -d '\r' <"$work/backup.err" | grep -F "cannot create the folder $backups_folder") ||
     fail "the backup's error does not name $backups_folder: $(cat "$work/backup.err")"
+# Windows' reason follows the folder, before the bracket that closes the backup's error.
+reason_after="cannot create the folder $backups_folder: "
+backup_reason=${backup_line#*"$reason_after"}
+backup_reason=${backup_reason%%)*}
+[[ $backup_line == *"$reason_after"* ]] && [ -n "$backup_reason" ] ||
+    fail "the backup's error gives no reason after the folder: $backup_line"
 echo "zorvik-cli write with no backups folder: $(tr -d '\r' <"$work/backup.err")"
 
 # zorvik-cli.exe measure until Ctrl+C: Wine turns SIGINT into the console's Ctrl+C event.
