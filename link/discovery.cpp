@@ -46,10 +46,11 @@ ScanResult Discovery::scan(const QStringList& candidates, const AttemptSeen& see
 PortAttempt Discovery::greet(const QString& name) {
     PortAttempt attempt;
     attempt.port = name;
-    const OpenResult opened = m_link.open(name);
+    const PortOpening opening = m_link.open(name);
     m_sleep(kCommandSettle);
-    if (opened != OpenResult::Opened) {
-        attempt.outcome = refusedAs(opened);
+    if (opening.result != OpenResult::Opened) {
+        attempt.outcome = refusedAs(opening.result);
+        attempt.reason = opening.reason;
         return attempt;
     }
     m_link.SendCommand(CMD_HELLO);

@@ -53,12 +53,30 @@ QStringList orderCandidatePorts(QList<SystemPort> ports) {
     });
     QStringList names;
     for (const SystemPort& port : ports) {
-        if (names.size() == kMaxCandidatePorts) {
-            break;
-        }
         names.append(port.location);
     }
-    return names;
+    return names.mid(0, kMaxCandidatePorts);
+}
+
+QStringList orderComPorts(QList<ListedComPort> ports, const QString& lastAnswered) {
+    // A sort key: 0 for the port that answered last time, 2 for Bluetooth, 1 for the rest.
+    const auto rank = [&](const ListedComPort& port) {
+        if (!lastAnswered.isEmpty() && port.name.compare(lastAnswered, Qt::CaseInsensitive) == 0) {
+            return 0;
+        }
+        return port.device.startsWith(QLatin1String("\\Device\\BthModem"), Qt::CaseInsensitive) ? 2 : 1;
+    };
+    std::stable_sort(ports.begin(), ports.end(), [&](const ListedComPort& a, const ListedComPort& b) {
+        if (rank(a) != rank(b)) {
+            return rank(a) < rank(b);
+        }
+        return naturalLess(a.name, b.name);
+    });
+    QStringList names;
+    for (const ListedComPort& port : ports) {
+        names.append(port.name);
+    }
+    return names.mid(0, kMaxCandidatePorts);
 }
 
 }  // namespace zorvik

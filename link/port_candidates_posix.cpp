@@ -48,7 +48,8 @@ QList<SystemPort> unlistedDevicePorts(const QString& deviceFolder, const QList<S
     return found;
 }
 
-QStringList systemCandidatePorts() {
+// The remembered port changes nothing here: USB adapters first already puts the unit's adapter ahead.
+QStringList systemCandidatePorts(const QString& /*lastAnswered*/) {
     QList<SystemPort> ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         ports.append({info.systemLocation(), info.hasVendorIdentifier()});

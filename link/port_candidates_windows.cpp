@@ -1,19 +1,19 @@
 #include "port_candidates.h"
 
+#include "serial_comm_windows.h"
+
 namespace zorvik {
 
 // Windows names a serial port COMn, whatever the adapter; the transport opens it in the device
 // namespace, where COM10 and above live.
-QStringList systemCandidatePorts() {
-    QStringList names;
-    for (int number = 1; number <= kMaxCandidatePorts; ++number) {
-        names.append(QStringLiteral("COM%1").arg(number));
-    }
-    return names;
+QStringList systemCandidatePorts(const QString& lastAnswered) {
+    return orderComPorts(listedComPorts(), lastAnswered);
 }
 
 QString candidatePortsHelp() {
-    return QStringLiteral("Without --port COM1 to COM%1 are tried, in that order.").arg(kMaxCandidatePorts);
+    return QStringLiteral(
+        "Without --port the COM ports Windows lists are tried in the order of their numbers,\n"
+        "the one the unit answered on last time first and Bluetooth ports last.");
 }
 
 }  // namespace zorvik

@@ -25,6 +25,8 @@ struct PortAttempt {
     PortOutcome outcome = PortOutcome::NoAnswer;
     // The byte that came back, for WrongAnswer.
     std::optional<std::uint8_t> answer;
+    // The system's own words, for a port it would not open.
+    QString reason;
 };
 
 struct ScanResult {

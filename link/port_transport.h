@@ -19,6 +19,12 @@ enum class OpenResult {
     Failed,            // any other reason the system gave
 };
 
+// What came of opening a port, and when it was refused, the system's own words for why.
+struct PortOpening {
+    OpenResult result = OpenResult::Opened;
+    QString reason;
+};
+
 // One port as the link sees it: it only moves bytes. Timing, buffers and the protocol stay with the link.
 // Closing the port is destroying its transport.
 class PortTransport {

@@ -25,17 +25,18 @@ SerialLink::SerialLink(TransportFactory transports)
 
 SerialLink::~SerialLink() = default;
 
-OpenResult SerialLink::open(const QString& name) {
+PortOpening SerialLink::open(const QString& name) {
     close();
     m_vanishedPort.clear();
     auto port = m_transports();
     const OpenResult result = port->open(name);
-    if (result == OpenResult::Opened) {
-        m_port = std::move(port);
-        m_portName = name;
-        qCDebug(lcLink) << "opened" << name;
+    if (result != OpenResult::Opened) {
+        return {result, port->errorString()};
     }
-    return result;
+    m_port = std::move(port);
+    m_portName = name;
+    qCDebug(lcLink) << "opened" << name;
+    return {};
 }
 
 void SerialLink::close() {

@@ -26,7 +26,7 @@ public:
     SerialLink& operator=(const SerialLink&) = delete;
 
     // Opens `name` for exclusive use at 115200 baud, 8N1. Any port held before is closed first.
-    OpenResult open(const QString& name);
+    PortOpening open(const QString& name);
     void close();
     bool isOpen() const;
     QString portName() const;

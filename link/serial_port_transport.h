@@ -11,7 +11,12 @@ namespace zorvik {
 // (serial_port_transport_windows.cpp).
 class SerialPortTransport : public PortTransport {
 public:
+    // The system's port: a QSerialPort on Linux; on Windows a handle and the Win32 calls it is opened with,
+    // which a test can play (serial_port_windows.h).
+    struct Port;
+
     SerialPortTransport();
+    explicit SerialPortTransport(std::unique_ptr<Port> port);
     ~SerialPortTransport() override;
 
     OpenResult open(const QString& name) override;
@@ -21,7 +26,6 @@ public:
     QString errorString() const override;
 
 private:
-    struct Port;
     std::unique_ptr<Port> m_port;
 };
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "link_logging.h"
+#include "system_error.h"
 
 namespace zorvik {
 namespace {
@@ -21,12 +22,14 @@ QString devicePath(const QString& name) {
     return name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
 }
 
-// What kind of thing stands under the name, so that a failed open can say why. Nothing when it looks
-// like a device worth trying.
-std::optional<OpenResult> unusableName(const QString& name) {
+// What kind of thing stands under the name, so that a failed open can say why, and the system's reason
+// when it would not tell. Nothing when it looks like a device worth trying.
+std::optional<OpenResult> unusableName(const QString& name, QString& reason) {
     struct stat info {};
     if (::stat(devicePath(name).toLocal8Bit().constData(), &info) != 0) {
-        return errno == ENOENT || errno == ENOTDIR ? OpenResult::Missing : OpenResult::Failed;
+        const int error = errno;
+        reason = systemErrorText(error);
+        return error == ENOENT || error == ENOTDIR ? OpenResult::Missing : OpenResult::Failed;
     }
     if (!S_ISCHR(info.st_mode)) {
         return OpenResult::NotASerialPort;
@@ -62,14 +65,20 @@ bool gone(const QSerialPort& port) {
 
 }  // namespace
 
-struct SerialPortTransport::Port : QSerialPort {};
+struct SerialPortTransport::Port : QSerialPort {
+    // Why the name was refused before Qt was asked to open it; empty once Qt was.
+    QString refusal;
+};
 
-SerialPortTransport::SerialPortTransport() : m_port(std::make_unique<Port>()) {}
+SerialPortTransport::SerialPortTransport() : SerialPortTransport(std::make_unique<Port>()) {}
+
+SerialPortTransport::SerialPortTransport(std::unique_ptr<Port> port) : m_port(std::move(port)) {}
 
 SerialPortTransport::~SerialPortTransport() = default;
 
 OpenResult SerialPortTransport::open(const QString& name) {
-    if (const std::optional<OpenResult> unusable = unusableName(name)) {
+    m_port->refusal.clear();
+    if (const std::optional<OpenResult> unusable = unusableName(name, m_port->refusal)) {
         qCDebug(lcLink) << "not a port to open:" << name;
         return *unusable;
     }
@@ -138,7 +147,7 @@ QString portNamesHelp() {
 }
 
 QString SerialPortTransport::errorString() const {
-    return m_port->errorString();
+    return m_port->refusal.isEmpty() ? m_port->errorString() : m_port->refusal;
 }
 
 }  // namespace zorvik

@@ -4,10 +4,13 @@
 
 #include <QtGlobal>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "link_logging.h"
 #include "port_presence_windows.h"
+#include "serial_port_windows.h"
+#include "system_error.h"
 
 namespace zorvik {
 namespace {
@@ -34,12 +37,27 @@ OpenResult openFailure(DWORD error) {
     }
 }
 
-// 115200 baud, 8N1, no flow control of any kind, and line errors that do not stop the port.
-bool configure(HANDLE port) {
+// A device that keeps no comm state at all (a file, NUL, a printer), or one that refuses comm settings as
+// unsupported, is no serial port; a serial port whose driver fails the settings otherwise (CH340 and
+// PL2303 drivers answer ERROR_GEN_FAILURE) is a port with a driver error, said with the driver's reason.
+OpenResult setupFailure(DWORD error) {
+    switch (error) {
+        case ERROR_NOT_SUPPORTED:
+        case ERROR_INVALID_FUNCTION:
+            return OpenResult::NotASerialPort;
+        default:
+            return OpenResult::Failed;
+    }
+}
+
+// 115200 baud, 8N1, no flow control of any kind, and line errors that do not stop the port. Nothing
+// once it is set up, otherwise what the port is taken for.
+std::optional<OpenResult> configure(SerialPortTransport::Port& port) {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
-    if (!::GetCommState(port, &dcb)) {
-        return false;
+    if (!port.calls.getCommState(port.handle, &dcb)) {
+        port.failed();
+        return OpenResult::NotASerialPort;
     }
     dcb.BaudRate = CBR_115200;
     dcb.ByteSize = 8;
@@ -59,7 +77,12 @@ bool configure(HANDLE port) {
     dcb.fAbortOnError = FALSE;
     COMMTIMEOUTS timeouts{};
     timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(kWriteTimeout.count());
-    return ::SetCommState(port, &dcb) && ::SetCommTimeouts(port, &timeouts);
+    if (!port.calls.setCommState(port.handle, &dcb) || !port.calls.setCommTimeouts(port.handle, &timeouts) ||
+        !port.calls.getCommTimeouts(port.handle, &port.timeouts)) {
+        port.failed();
+        return setupFailure(port.error);
+    }
+    return std::nullopt;
 }
 
 // How a read waits. With time left: for the first byte at most that long, then it returns with whatever
@@ -75,57 +98,48 @@ COMMTIMEOUTS readTimeouts(QDeadlineTimer deadline, const COMMTIMEOUTS& current) 
 
 }  // namespace
 
-// The Win32 port handle and the last reason a call on it failed. Reads block with COMMTIMEOUTS rather
-// than wait for comm events, which also keeps the port usable under Wine on a pseudo-terminal.
-struct SerialPortTransport::Port {
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    std::wstring dosName;
-    DWORD error = ERROR_SUCCESS;
-    COMMTIMEOUTS timeouts{};
-
-    ~Port() { close(); }
-    void close() {
-        if (handle != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(handle);
-            handle = INVALID_HANDLE_VALUE;
-        }
+void SerialPortTransport::Port::close() {
+    if (handle != INVALID_HANDLE_VALUE) {
+        calls.closeHandle(handle);
+        handle = INVALID_HANDLE_VALUE;
     }
-    bool failed() {
-        error = ::GetLastError();
-        return false;
-    }
-};
+}
 
-SerialPortTransport::SerialPortTransport() : m_port(std::make_unique<Port>()) {}
+bool SerialPortTransport::Port::failed() {
+    error = ::GetLastError();
+    return false;
+}
+
+SerialPortTransport::SerialPortTransport() : SerialPortTransport(std::make_unique<Port>()) {}
+
+SerialPortTransport::SerialPortTransport(std::unique_ptr<Port> port) : m_port(std::move(port)) {}
 
 SerialPortTransport::~SerialPortTransport() = default;
 
 OpenResult SerialPortTransport::open(const QString& name) {
     m_port->close();
     m_port->dosName = dosDeviceName(name);
-    m_port->handle = ::CreateFileW(devicePath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                   OPEN_EXISTING, 0, nullptr);
+    m_port->handle = m_port->calls.createFile(devicePath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                              nullptr, OPEN_EXISTING, 0, nullptr);
     if (m_port->handle == INVALID_HANDLE_VALUE) {
         m_port->failed();
         qCDebug(lcLink) << "cannot open" << name << errorString();
         return openFailure(m_port->error);
     }
-    // Something that opens but keeps no comm state (a file, NUL, a printer) is no serial port.
-    if (!configure(m_port->handle) || !::GetCommTimeouts(m_port->handle, &m_port->timeouts)) {
-        m_port->failed();
+    if (const std::optional<OpenResult> refused = configure(*m_port)) {
         qCDebug(lcLink) << "cannot configure" << name << errorString();
         m_port->close();
-        return OpenResult::NotASerialPort;
+        return *refused;
     }
     DWORD lineErrors = 0;
-    ::ClearCommError(m_port->handle, &lineErrors, nullptr);
+    m_port->calls.clearCommError(m_port->handle, &lineErrors, nullptr);
     return OpenResult::Opened;
 }
 
 std::optional<std::size_t> SerialPortTransport::read(std::uint8_t* into, std::size_t max,
                                                      QDeadlineTimer deadline) {
     COMMTIMEOUTS timeouts = readTimeouts(deadline, m_port->timeouts);
-    if (!::SetCommTimeouts(m_port->handle, &timeouts)) {
+    if (!m_port->calls.setCommTimeouts(m_port->handle, &timeouts)) {
         m_port->failed();
         return std::nullopt;
     }
@@ -176,7 +190,7 @@ QString portNamesHelp() {
 }
 
 QString SerialPortTransport::errorString() const {
-    return qt_error_string(static_cast<int>(m_port->error));
+    return systemErrorText(static_cast<int>(m_port->error));
 }
 
 }  // namespace zorvik

@@ -45,10 +45,14 @@ export DISPLAY
 # spares each test starting them again (and their output is not the tests').
 wine wineboot -i >"$work/wineboot.log" 2>&1
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f >/dev/null 2>&1
-# COM5 becomes a port of Wine's mount manager, as a plugged adapter is Windows': QueryDosDeviceW lists only
-# those (the programs ask it after a read that got nothing), and they are opened through the path given
-# here. That path is COM5's own link, which the checks point at the simulated unit's pseudo-terminal.
-wine reg add 'HKLM\Software\Wine\Ports' /v COM5 /t REG_SZ /d "$WINEPREFIX/dosdevices/com5" /f >/dev/null 2>&1
+# COM1 and COM5 become ports of Wine's mount manager, as a plugged adapter is Windows': QueryDosDeviceW
+# lists only those (the programs ask it after a read that got nothing), SERIALCOMM lists them among the
+# ports a scan tries, and they are opened through the path given here. That path is the port's own link,
+# which the checks point at a simulated unit's pseudo-terminal. The machine's /dev/ttyS0, which Wine
+# would make COM1, moves up to the next free number.
+for port in COM1 COM5; do
+    wine reg add 'HKLM\Software\Wine\Ports' /v "$port" /t REG_SZ /d "$WINEPREFIX/dosdevices/${port,,}" /f >/dev/null 2>&1
+done
 wineserver -w
 wineserver -p >"$work/wineserver.log" 2>&1
 wine cmd /c exit >/dev/null 2>&1

@@ -2,7 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <cerrno>
+
+#include "system_error.h"
 
 namespace zorvik {
 namespace {
@@ -21,19 +22,20 @@ QString DatedName::forAttempt(int attempt) const {
     return stem + QLatin1Char('-') + fileTimeStamp(time) + tail + counter + extension;
 }
 
-FileError createDatedFile(QFile& file, const QString& folder, const DatedName& name, QIODevice::OpenMode mode) {
-    errno = 0;
+FileError createDatedFile(QFile& file, const QString& folder, const DatedName& name,
+                          QIODevice::OpenMode mode) {
+    clearSystemError();
     if (!QDir().mkpath(folder)) {
-        return {FileError::Kind::CreateFolder, folder, errno};
+        return {FileError::Kind::CreateFolder, folder, lastSystemError()};
     }
     const QDir dir(folder);
     for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
         file.setFileName(dir.filePath(name.forAttempt(attempt)));
-        errno = 0;
+        clearSystemError();
         if (file.open(mode | QIODevice::NewOnly)) {
             return {};
         }
-        const int openError = errno;
+        const int openError = lastSystemError();
         if (!QFileInfo::exists(file.fileName())) {
             return {FileError::Kind::CreateFile, file.fileName(), openError};
         }

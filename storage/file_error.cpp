@@ -1,7 +1,8 @@
 #include "file_error.h"
 
 #include <QDir>
-#include <cstring>
+
+#include "system_error.h"
 
 namespace zorvik {
 
@@ -30,8 +31,7 @@ QString FileError::text() const {
             break;
     }
     what = what.arg(QDir::toNativeSeparators(path));
-    return errorNumber != 0 ? what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errorNumber))
-                            : what;
+    return errorNumber != 0 ? what + QStringLiteral(": ") + systemErrorText(errorNumber) : what;
 }
 
 }  // namespace zorvik

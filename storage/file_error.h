@@ -18,7 +18,8 @@ struct FileError {
     };
     Kind kind = Kind::None;
     QString path;
-    // The system's error number where there was one, else 0.
+    // The system's error number where there was one, else 0: errno on Linux, the Win32 error code on
+    // Windows (see lastSystemError).
     int errorNumber = 0;
 
     explicit operator bool() const { return kind != Kind::None; }

@@ -5,12 +5,13 @@
 #include <cerrno>
 
 #include "sync_to_disk.h"
+#include "system_error.h"
 
 namespace zorvik {
 
 int writeSynced(const QFile& file, QByteArrayView bytes) {
     for (qsizetype done = 0; done < bytes.size();) {
-        errno = 0;
+        clearSystemError();
         const auto written =
             ::write(file.handle(), bytes.data() + done, static_cast<std::size_t>(bytes.size() - done));
         if (written < 0 && errno == EINTR) {
@@ -18,7 +19,8 @@ int writeSynced(const QFile& file, QByteArrayView bytes) {
         }
         if (written <= 0) {
             // A write that takes nothing without saying why is a failing device.
-            return written < 0 && errno != 0 ? errno : EIO;
+            const int error = written < 0 ? lastSystemError() : 0;
+            return error != 0 ? error : unexplainedIoError();
         }
         done += written;
     }

@@ -1,10 +1,10 @@
 #include "test_recorder.h"
 
 #include <QFileInfo>
-#include <cerrno>
 
 #include "open_file_name.h"
 #include "synced_write.h"
+#include "system_error.h"
 
 namespace zorvik {
 namespace {
@@ -33,9 +33,9 @@ FileError TestRecorder::create() {
         }
     } else {
         m_file.setFileName(m_exactPath);
-        errno = 0;
+        clearSystemError();
         if (!m_file.open(kRecordingMode | QIODevice::NewOnly)) {
-            const int openError = errno;
+            const int openError = lastSystemError();
             return QFileInfo::exists(m_exactPath)
                        ? FileError{FileError::Kind::FileExists, m_exactPath, 0}
                        : FileError{FileError::Kind::CreateFile, m_exactPath, openError};

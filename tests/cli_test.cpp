@@ -18,12 +18,16 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
 
 #include "bare_pty.h"
 #include "frame_bytes.h"
+#include "last_port.h"
+#include "locked_pty.h"
 #include "log_texts.h"
 #include "protocol.h"
 #include "recording_reader.h"
@@ -138,12 +142,15 @@ protected:
     QTemporaryDir files;
 };
 
+// The port is also remembered, in the data folder the window shares, for the next scan.
 TEST_F(CliTest, ScanPrintsThePortWhereTheUnitAnswers) {
+    rememberAnsweredPort(QStringLiteral("/dev/ttyUSB9"));
     const CliResult result =
         runCli({"scan", "--port", "/dev/zorvik-no-such-port", "--port", unit.portName()});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(result.out, unit.portName() + "\n");
     EXPECT_EQ(receivedOnce(2), bytes({CMD_HELLO, CMD_RELEASE}));
+    EXPECT_EQ(lastAnsweredPort(), unit.portName());
 }
 
 TEST_F(CliTest, ScanWithoutAUnitSaysSoOnStderr) {
@@ -591,9 +598,13 @@ TEST_F(CliTest, ScanNamesTheReasonForEveryPortItPassedOver) {
     ASSERT_TRUE(otherProgram.open(QIODevice::ReadWrite));
     const QString plainFile = writeFile("ttyUSB5", "not a port");
     const QString missing = QStringLiteral("/dev/zorvik-no-such-port");
+    LockedPty locked;
+    const QString loop = files.filePath("ttyLoop");
+    ASSERT_TRUE(QFile::link(loop, loop));
 
-    const CliResult result = runCli(
-        {"scan", "--port", missing, "--port", files.path(), "--port", plainFile, "--port", held.portName()});
+    const CliResult result =
+        runCli({"scan", "--port", missing, "--port", files.path(), "--port", plainFile, "--port",
+                held.portName(), "--port", locked.portName(), "--port", loop});
 
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(
@@ -602,6 +613,10 @@ TEST_F(CliTest, ScanNamesTheReasonForEveryPortItPassedOver) {
                      "zorvik-cli: " + files.path() + ": not a serial port",
                      "zorvik-cli: " + plainFile + ": not a serial port",
                      "zorvik-cli: " + held.portName() + ": in use by another program; close it and try again",
+                     "zorvik-cli: " + locked.portName() + ": the system would not open it: " +
+                         QString::fromLocal8Bit(std::strerror(EIO)),
+                     "zorvik-cli: " + loop + ": the system would not open it: " +
+                         QString::fromLocal8Bit(std::strerror(ELOOP)),
                      "zorvik-cli: no unit answered; check the cable, the unit's power and the port name"}));
 }
 

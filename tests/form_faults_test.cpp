@@ -70,7 +70,7 @@ TEST_F(FormFaultsTest, ASettingsReplyWithAStrayByteBeforeItIsAReadError) {
 
 TEST_F(FormFaultsTest, TheLinkCountsBytesThatCameWithAReplyBeyondItsLength) {
     SerialLink link;
-    ASSERT_EQ(link.open(unit.portName()), OpenResult::Opened);
+    ASSERT_EQ(link.open(unit.portName()).result, OpenResult::Opened);
     unit.scriptReply(CMD_LEVEL, hex("a5 0805"));
     link.SendCommand(CMD_LEVEL);
     EXPECT_EQ(link.ReadReply(kLevelReplySize), 3u);

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "form_fixture.h"
+#include "last_port.h"
 #include "log_texts.h"
 #include "protocol.h"
 #include "recording_reader.h"
@@ -155,10 +156,12 @@ TEST_F(FormReconnectTest, AUnitBackUnderAnotherNameIsFoundAmongThePortsAScanTrie
     const QString otherName = m_dir.filePath("ttyUSB1");
     ASSERT_TRUE(QFile::link(m_back.portName(), otherName));
     m_ports = {otherName};
+    EXPECT_EQ(lastAnsweredPort(), link()) << "the port the first scan found is remembered";
 
     form->Timer3Timer();
 
     EXPECT_EQ(linesLike(log_texts::kConnectionRestored.arg(otherName)), 1);
+    EXPECT_EQ(lastAnsweredPort(), otherName) << "the port the unit came back on is remembered";
     EXPECT_EQ(shown(), kLevelsAfterReturn);
     ASSERT_TRUE(m_back.waitForReceived(4, 2s));
     EXPECT_EQ(m_back.receivedBytes(), QByteArray::fromRawData("\x55\x15\x18\x19", 4));

@@ -3,12 +3,17 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <QSlider>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <numeric>
 
+#include "bare_pty.h"
 #include "form_fixture.h"
+#include "locked_pty.h"
 #include "log_texts.h"
 #include "protocol.h"
 #include "sample_unit.h"
@@ -80,6 +85,26 @@ TEST_F(FormSettingsTest, StartWithoutTheUnitKeepsTheFirstLine) {
     EXPECT_FALSE(enabled("Button5"));
     EXPECT_TRUE(enabled("Button1"));
     expectFieldsBlankAndHidden();
+}
+
+// Once no unit answered, each port the system would not open is named with why; a port that is not
+// there or is no serial port is not.
+TEST_F(FormSettingsTest, AScanThatFindsNoUnitNamesEachPortTheSystemRefused) {
+    BarePty held;
+    QSerialPort otherProgram(held.portName());
+    ASSERT_TRUE(otherProgram.open(QIODevice::ReadWrite)) << otherProgram.errorString().toStdString();
+    LockedPty locked;
+    BarePty silent;
+
+    startForm(QStringList{QStringLiteral("/dev/zorvik-no-such-port"), QStringLiteral("/dev/null"),
+                          held.portName(), locked.portName(), silent.portName()});
+
+    EXPECT_EQ(logLines(), (QStringList{memoAtStart(), log_texts::kUnknownDevice,
+                                       log_texts::kPortBusy.arg(held.portName()),
+                                       log_texts::kPortRefused.arg(locked.portName(),
+                                                                   QString::fromLocal8Bit(std::strerror(EIO)))}));
+    EXPECT_TRUE(held.takeWritten().isEmpty());
+    EXPECT_EQ(silent.takeWritten(), QByteArray("\x55\xFA"));
 }
 
 TEST_F(FormSettingsTest, AShortReplyIsAReadError) {

@@ -58,7 +58,7 @@ TEST(InProcessUnit, OpensItsOwnNameOnlyAndForOnePortAtATime) {
 TEST(InProcessUnit, AnswersTheLinkAsAUnitOnAPortWould) {
     const InProcessUnit unit(kPort);
     SerialLink link(unit.transports());
-    ASSERT_EQ(link.open(kPort), OpenResult::Opened);
+    ASSERT_EQ(link.open(kPort).result, OpenResult::Opened);
 
     link.SendCommand(CMD_HELLO);
     EXPECT_EQ(link.ReadByte(), HELLO_ACK);

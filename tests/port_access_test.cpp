@@ -1,4 +1,3 @@
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "qt_printers.h"
@@ -13,10 +12,8 @@
 #include <QTemporaryDir>
 
 #include "bare_pty.h"
+#include "form_fixture.h"
 #include "log_texts.h"
-
-using ::testing::Contains;
-using ::testing::Not;
 
 namespace {
 
@@ -79,16 +76,16 @@ protected:
     UnprivilegedFormLog m_formLog;
 };
 
-TEST_F(PortAccessTest, APortTheUserMayNotOpenIsNamedAndOneHeldByAnotherProgramIsNot) {
+// A held port is no permission problem: each of the two is named with its own reason.
+TEST_F(PortAccessTest, APortTheUserMayNotOpenAndOneHeldByAnotherProgramAreNamedEachWithItsReason) {
     QSerialPort holder(m_held.portName());
     ASSERT_TRUE(holder.open(QIODevice::ReadWrite)) << holder.errorString().toStdString();
 
     // The held port comes first, so the line for the other one shows that the scan went past it.
     const QStringList log = m_formLog.run({m_held.portName(), m_denied.portName()});
 
-    EXPECT_THAT(log, Contains(log_texts::kNoAccessToPort.arg(m_denied.portName())));
-    EXPECT_THAT(log, Not(Contains(log_texts::kNoAccessToPort.arg(m_held.portName()))));
-    EXPECT_THAT(log, Not(Contains(log_texts::kUnknownDevice))) << "the held port was opened after all";
+    EXPECT_EQ(log, (QStringList{memoAtStart(), log_texts::kPortBusy.arg(m_held.portName()),
+                                log_texts::kNoAccessToPort.arg(m_denied.portName())}));
     EXPECT_TRUE(m_held.takeWritten().isEmpty());
 }
 
@@ -97,8 +94,7 @@ TEST_F(PortAccessTest, TheSamePortOpensWhenNoOtherProgramHoldsIt) {
     const QStringList log = m_formLog.run({m_held.portName()});
 
     // Nothing answers on the bare terminal, so the greeting goes unanswered.
-    EXPECT_THAT(log, Contains(log_texts::kUnknownDevice));
-    EXPECT_THAT(log, Not(Contains(log_texts::kNoAccessToPort.arg(m_held.portName()))));
+    EXPECT_EQ(log, (QStringList{memoAtStart(), log_texts::kUnknownDevice}));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         unit.setDrifting(false);
         ASSERT_TRUE(unit.start()) << unit.errorString().toStdString();
-        ASSERT_EQ(link.open(unit.portName()), OpenResult::Opened);
+        ASSERT_EQ(link.open(unit.portName()).result, OpenResult::Opened);
     }
 
     sim::UnitSimulator unit;
@@ -107,19 +107,19 @@ TEST_F(SerialLinkTest, APulledCableLeavesAClosedLink) {
     EXPECT_EQ(link.BytesWritten, 0u);
 
     ASSERT_TRUE(unit.replug());
-    EXPECT_EQ(link.open(unit.portName()), OpenResult::Opened);
+    EXPECT_EQ(link.open(unit.portName()).result, OpenResult::Opened);
     link.SendCommand(CMD_HELLO);
     EXPECT_EQ(link.ReadByte(), HELLO_ACK);
 }
 
 TEST(SerialLinkOpen, ReportsWhatCouldNotBeOpened) {
     SerialLink link;
-    EXPECT_EQ(link.open(QStringLiteral("/dev/zorvik-no-such-port")), OpenResult::Missing);
+    EXPECT_EQ(link.open(QStringLiteral("/dev/zorvik-no-such-port")).result, OpenResult::Missing);
     EXPECT_FALSE(link.isOpen());
     BarePty pty;
-    ASSERT_EQ(link.open(pty.portName()), OpenResult::Opened);
+    ASSERT_EQ(link.open(pty.portName()).result, OpenResult::Opened);
     SerialLink second;
-    EXPECT_EQ(second.open(pty.portName()), OpenResult::Busy) << "the port is held";
+    EXPECT_EQ(second.open(pty.portName()).result, OpenResult::Busy) << "the port is held";
 }
 
 }  // namespace

@@ -16,6 +16,9 @@ inline const QString kReceiveError = QStringLiteral("Ошибка приема U
 // Followed by the computed sum, ":" and the received sum.
 inline const QString kMeasurementChecksumError = QStringLiteral("Ошибка контрольний суммы ");
 inline const QString kNoAccessToPort = QStringLiteral("Нет доступа к порту %1");
+// No unit found: a port another program holds; a port the system refused, with its reason.
+inline const QString kPortBusy = QStringLiteral("Порт %1 занят другой программой");
+inline const QString kPortRefused = QStringLiteral("Порт %1: %2");
 
 inline const QString kSettingsVerified = QStringLiteral("Настройки проверены");
 inline const QString kSettingsNotKept = QStringLiteral("Не все настройки сохранены");

@@ -6,8 +6,10 @@
 #include <QTimer>
 
 #include "editable_range.h"
+#include "last_port.h"
 #include "log_texts.h"
 #include "port_candidates.h"
+#include "refused_port_line.h"
 #include "review_window.h"
 
 using namespace zorvik;
@@ -172,7 +174,7 @@ void TForm1::log(const QString& line) {
 }
 
 QStringList TForm1::candidatePorts() const {
-    return m_options.ports ? m_options.ports() : systemCandidatePorts();
+    return m_options.ports ? m_options.ports() : systemCandidatePorts(lastAnsweredPort());
 }
 
 void TForm1::FormCreate() {
@@ -191,12 +193,13 @@ void TForm1::Scanport() {
     });
     if (!result.found) {
         for (const PortAttempt& attempt : result.attempts) {
-            if (attempt.outcome == PortOutcome::PermissionDenied) {
-                log(log_texts::kNoAccessToPort.arg(attempt.port));
+            if (const std::optional<QString> line = refusedPortLine(attempt)) {
+                log(*line);
             }
         }
         return;
     }
+    rememberAnsweredPort(*result.found);
     Memo1->clear();
     log(log_texts::kFound);
     readSettings(SettingsRead::First);

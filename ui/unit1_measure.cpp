@@ -2,6 +2,7 @@
 #include <QTimer>
 
 #include "last_good.h"
+#include "last_port.h"
 #include "log_texts.h"
 #include "peak_hold.h"
 #include "tick_marks.h"
@@ -58,6 +59,7 @@ std::optional<UnitReturn> TForm1::takeUnitBack() {
         return std::nullopt;
     }
     m_lostPort.reset();
+    rememberAnsweredPort(*found.port);
     log(log_texts::kConnectionRestored.arg(*found.port));
     const SettingsReply& held = found.reading->reply;
     UnitReturn back = unitReturn(*found.port, held, m_heldAtTestStart);

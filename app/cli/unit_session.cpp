@@ -1,45 +1,20 @@
 #include "unit_session.h"
 
 #include "console.h"
+#include "last_port.h"
 #include "messages.h"
 #include "pauses.h"
+#include "port_attempt_text.h"
 #include "port_candidates.h"
 
 using namespace zorvik;
-
-namespace {
-
-QString attemptText(const PortAttempt& attempt) {
-    switch (attempt.outcome) {
-        case PortOutcome::Found:
-            return QStringLiteral("the unit answered");
-        case PortOutcome::NoAnswer:
-            return QStringLiteral("opened, but nothing answered the greeting");
-        case PortOutcome::WrongAnswer:
-            return QStringLiteral("a device answered 0x%1, which is not the unit")
-                .arg(attempt.answer.value_or(0), 2, 16, QLatin1Char('0'));
-        case PortOutcome::Missing:
-            return QStringLiteral("no such port");
-        case PortOutcome::NotASerialPort:
-            return QStringLiteral("not a serial port");
-        case PortOutcome::Busy:
-            return QStringLiteral("in use by another program; close it and try again");
-        case PortOutcome::PermissionDenied:
-            return QStringLiteral("no permission to open it; add the user to the group dialout");
-        case PortOutcome::OpenFailed:
-            return QStringLiteral("the system would not open it");
-    }
-    return {};
-}
-
-}  // namespace
 
 UnitSession::UnitSession(QStringList ports)
     : m_unit(threadSleep, {}, unitWaits()), m_ports(std::move(ports)) {}
 
 // Asked anew each time: an adapter plugged in again may come back under another name.
 QStringList UnitSession::candidates() const {
-    return m_ports.isEmpty() ? systemCandidatePorts() : m_ports;
+    return m_ports.isEmpty() ? systemCandidatePorts(lastAnsweredPort()) : m_ports;
 }
 
 bool UnitSession::find() {
@@ -54,6 +29,7 @@ bool UnitSession::find() {
         return false;
     }
     m_port = *result.found;
+    rememberAnsweredPort(m_port);
     return true;
 }
 
@@ -61,13 +37,14 @@ Reconnection UnitSession::reconnect(const QString& lost) {
     const Reconnection found = m_unit.reconnect(lost, candidates());
     if (found.port) {
         m_port = *found.port;
+        rememberAnsweredPort(m_port);
     }
     return found;
 }
 
 void UnitSession::sayNotFound(const ScanResult& result) {
     for (const PortAttempt& attempt : result.attempts) {
-        printError(QStringLiteral("%1: %2").arg(attempt.port, attemptText(attempt)));
+        printError(QStringLiteral("%1: %2").arg(attempt.port, portAttemptText(attempt)));
     }
     printError(QStringLiteral("no unit answered; check the cable, the unit's power and the port name"));
 }

@@ -4,38 +4,33 @@
 
 #include <windows.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "data_folders.h"
+#include "dated_file.h"
 #include "file_error_text.h"
 #include "file_kind.h"
 #include "keep_awake.h"
 #include "open_file_name.h"
-#include "port_candidates.h"
 #include "port_presence_windows.h"
 #include "sync_to_disk.h"
+#include "system_error.h"
+#include "test_recorder.h"
 
-// What the Windows build does in its own files: the ports a scan tries, how a pulled adapter is told
-// from a quiet line, keeping the PC awake, the data folder, how paths show in messages, how a recorded row
-// is put on the disk and how its file is watched, and what a path names.
+// What the Windows build does in its own files: how a pulled adapter is told from a quiet line, keeping
+// the PC awake, the data folder, how paths show in messages, how a recorded row is put on the disk and how
+// its file is watched, and what a path names.
 using namespace zorvik;
 
 namespace {
-
-TEST(WindowsPorts, AScanTriesCom1ToCom49InOrder) {
-    QStringList expected;
-    for (int number = 1; number <= 49; ++number) {
-        expected.append(QStringLiteral("COM%1").arg(number));
-    }
-    EXPECT_EQ(systemCandidatePorts(), expected);
-}
 
 // What the system says of the port in the presence check, played by the two calls below.
 struct SystemSays {
@@ -144,6 +139,46 @@ TEST(WindowsPathsInMessages, UseBackslashes) {
     EXPECT_EQ(error.text(), QStringLiteral("cannot create the folder C:\\Users\\op\\backups"));
 }
 
+// Qt's file calls set no errno on Windows: a file error carries the Win32 error code, and both programs
+// end their line with the system's words for it.
+TEST(WindowsFileErrors, EndWithTheSystemsReason) {
+    QTemporaryDir folder;
+    const QString plainFile = folder.filePath(QStringLiteral("backups"));
+    {
+        QFile file(plainFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    DatedName name;
+    name.stem = QStringLiteral("backup");
+    name.time = QDateTime::currentDateTimeUtc();
+    name.extension = QStringLiteral(".json");
+    QFile created;
+    struct Case {
+        const char* name;
+        FileError error;
+        FileError::Kind kind;
+        DWORD errorNumber;
+    };
+    const std::vector<Case> cases = {
+        {"a folder where a file is", createDatedFile(created, plainFile, name), FileError::Kind::CreateFolder,
+         ERROR_ALREADY_EXISTS},
+        {"a file in a folder that is not there",
+         TestRecorder(folder.filePath(QStringLiteral("нет такой/запись.csv"))).create(),
+         FileError::Kind::CreateFile, ERROR_PATH_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.error.kind, c.kind);
+        EXPECT_EQ(c.error.errorNumber, static_cast<int>(c.errorNumber));
+        const QString reason = systemErrorText(c.error.errorNumber);
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_TRUE(c.error.text().endsWith(QStringLiteral(": ") + reason)) << c.error.text().toStdString();
+        EXPECT_TRUE(fileErrorText(c.error).endsWith(QStringLiteral(": ") + reason))
+            << fileErrorText(c.error).toStdString();
+        std::printf("%s: %s\n", c.name, c.error.text().toUtf8().constData());
+    }
+}
+
 TEST(WindowsSyncToDisk, SyncsAFileOpenForWritingAndSaysWhyItCannotSyncOneOpenForReading) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("запись.csv"));
@@ -159,7 +194,7 @@ TEST(WindowsSyncToDisk, SyncsAFileOpenForWritingAndSaysWhyItCannotSyncOneOpenFor
     };
     const std::vector<Case> cases = {
         {"open for writing", written, 0},
-        {"open for reading only", read, EACCES},
+        {"open for reading only", read, ERROR_ACCESS_DENIED},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(syncToDisk(c.file), c.expected) << c.name;

@@ -2,12 +2,14 @@
 # The Windows programs under Wine against the simulated unit, whose pseudo-terminal is COM5 of the Wine
 # prefix (dosdevices/com5). The checks are on the bytes the unit received, on what the programs print and
 # on the window's pixels:
-#  - zorvik-cli.exe read prints the settings; write (a settings file with a Cyrillic name in a Cyrillic
+#  - zorvik-cli.exe read prints the settings; read without --port greets the port the unit answered on
+#    last first, and with none remembered the ports Wine lists in the order of their numbers (a second
+#    unit as COM1 shows which); write (a settings file with a Cyrillic name in a Cyrillic
 #    folder) changes the interval, which a read shows again; a file that is not there is named whole on
 #    stderr; measure ends on Ctrl+C (SIGINT to Wine) with status 130 after releasing the unit; --help
 #    speaks of COM ports, Ctrl+C and README.txt, not of Linux; a write that cannot make its backups folder
-#    names it with backslashes;
-#  - zorvik-configurator.exe --port COM5 finds the unit and reads it, writes one value typed into its
+#    names it with backslashes and Windows' reason;
+#  - zorvik-configurator.exe --port COM5 finds the unit and reads it (and remembers COM5), writes one value typed into its
 #    field, reads it back, calibrates with ProgressBar1 filled in proportion 2 s and 5 s after the click,
 #    runs two test ticks (recorded in %LOCALAPPDATA%), and once ТЕСТ is unticked ends on
 #    "Х" with status 0; its screenshot is kept in OUT_DIR/windows.png;
@@ -95,13 +97,37 @@ echo "zorvik-cli read: the settings, the unit received $(received)"
 
 # zorvik-cli.exe --help speaks of Windows alone, and not of the variables the tests use.
 wine "$cli" --help | tr -d '\r' >"$work/help.txt" || fail "--help ended with status $?"
-for words in 'COM1 to COM49' 'Ctrl+C or Ctrl+Break' 'README.txt'; do
+for words in 'COM ports Windows lists' 'answered on last time first' 'Bluetooth ports last' \
+    'Ctrl+C or Ctrl+Break' 'README.txt'; do
     grep -qF "$words" "$work/help.txt" || fail "--help does not say '$words': $(cat "$work/help.txt")"
 done
 for words in /dev SIGINT '(1)' ZORVIK_; do
     ! grep -qF "$words" "$work/help.txt" || fail "--help speaks of '$words': $(grep -F "$words" "$work/help.txt")"
 done
 echo "zorvik-cli --help: COM ports, Ctrl+C, README.txt; no /dev, SIGINT, manual page or test variable"
+
+# Without --port: the ports Wine lists, the one the unit answered on last first. A second unit as COM1
+# tells which port a scan greeted first: COM1 comes first by its number, COM5 only as the port remembered.
+last_port_file="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/zorvik-configurator/last-port.txt"
+last_port() { tr -d '\r' <"$last_port_file"; }
+[ "$(last_port)" = COM5 ] || fail "read --port COM5 left '$(last_port)' as the last port"
+"$sim" --log >"$work/com1.out" 2>"$work/com1.log" &
+com1_pid=$!
+pids+=("$com1_pid")
+wait_for 10 test -s "$work/com1.out" || fail "the second zorvik-unit-sim printed no port"
+ln -sfn "$(head -n 1 "$work/com1.out")" "$WINEPREFIX/dosdevices/com1"
+scanned_port() { wine "$cli" read | tr -d '\r' | sed -n 's/^port  *//p'; }
+mark
+[ "$(scanned_port)" = COM5 ] || fail "read without --port did not start on the remembered COM5"
+[ "$(received)" = "55 15 fa" ] && [ ! -s "$work/com1.log" ] ||
+    fail "the unit on COM5 received $(received), the one on COM1 $(awk '{ print $3 }' "$work/com1.log" | xargs)"
+rm "$last_port_file"
+[ "$(scanned_port)" = COM1 ] || fail "read without --port and no port remembered did not start on COM1"
+[ "$(last_port)" = COM1 ] || fail "the unit found on COM1 left '$(last_port)' as the last port"
+kill -TERM "$com1_pid"
+wait "$com1_pid" || true
+rm "$WINEPREFIX/dosdevices/com1"
+echo "zorvik-cli read without --port: the remembered COM5 first, COM1 first once none is remembered"
 
 # zorvik-cli.exe write, from a file a Windows user may well have: Cyrillic in its folder and name.
 folder="$WINEPREFIX/drive_c/users/Public/Настройки блока"
@@ -132,8 +158,14 @@ touch "$backups_file"
 wine "$cli" write "$windows_file" --port COM5 >/dev/null 2>"$work/backup.err" || fail "write without backups: $(cat "$work/backup.err")"
 rm "$backups_file"
 backups_folder='C:\users\'"$(id -un)"'\AppData\Roaming\zorvik-configurator\backups'
-grep -qF "cannot create the folder $backups_folder" "$work/backup.err" ||
+backup_line=$(tr -d '\r' <"$work/backup.err" | grep -F "cannot create the folder $backups_folder") ||
     fail "the backup's error does not name $backups_folder: $(cat "$work/backup.err")"
+# Windows' reason follows the folder, before the bracket that closes the backup's error.
+reason_after="cannot create the folder $backups_folder: "
+backup_reason=${backup_line#*"$reason_after"}
+backup_reason=${backup_reason%%)*}
+[[ $backup_line == *"$reason_after"* ]] && [ -n "$backup_reason" ] ||
+    fail "the backup's error gives no reason after the folder: $backup_line"
 echo "zorvik-cli write with no backups folder: $(tr -d '\r' <"$work/backup.err")"
 
 # zorvik-cli.exe measure until Ctrl+C: Wine turns SIGINT into the console's Ctrl+C event.
@@ -189,7 +221,8 @@ wait_for "$unit_wait_s" has_received '^55 15$' || fail "the window did not find 
 geometry=$(xwininfo -id "$window")
 size="$(sed -n 's/^ *Width: //p' <<<"$geometry") × $(sed -n 's/^ *Height: //p' <<<"$geometry")"
 [ "$size" = "$width × $height" ] || fail "the window is $size, not $width × $height"
-echo "window $size: found and read the unit"
+[ "$(last_port)" = COM5 ] || fail "the window found the unit on COM5 but left '$(last_port)' as the last port"
+echo "window $size: found and read the unit, COM5 remembered"
 
 xdotool mousemove --window "$window" "$interval_x" "$interval_y" click --repeat 3 1
 xdotool key --clearmodifiers ctrl+a
