@@ -9,7 +9,7 @@
 
 namespace {
 
-ExitCode run(const CliOptions& options) {
+ExitCode runCommand(const CliOptions& options) {
     switch (options.command) {
         case Command::Scan:
             return runScan(options);
@@ -27,6 +27,17 @@ ExitCode run(const CliOptions& options) {
             return runReport(options);
     }
     return ExitCode::Usage;
+}
+
+// A file named by --output is made before anything is sent, as --record's is.
+ExitCode run(const CliOptions& options) {
+    if (!options.output.isEmpty()) {
+        if (const QString error = sendResultsTo(options.output); !error.isEmpty()) {
+            printError(QStringLiteral("--output: ") + error);
+            return ExitCode::Usage;
+        }
+    }
+    return runCommand(options);
 }
 
 // Results that never reached stdout make a run that went well a failure; any other failure keeps its code.
