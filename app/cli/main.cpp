@@ -3,6 +3,7 @@
 #include "calibrate_command.h"
 #include "cli_options.h"
 #include "console.h"
+#include "interrupt.h"
 #include "measure_command.h"
 #include "report_command.h"
 #include "settings_commands.h"
@@ -65,5 +66,7 @@ int main(int argc, char** argv) {
         case CommandLine::Action::Run:
             break;
     }
-    return toInt(withOutputChecked(run(commandLine.options)));
+    const ExitCode code = withOutputChecked(run(commandLine.options));
+    markFinished();
+    return toInt(code);
 }
