@@ -16,7 +16,7 @@ namespace {
 // every silent one also the full read time-out of its one reply byte.
 double unavoidableMilliseconds(int silentPorts) {
     const double perPort = static_cast<double>((kCommandSettle + kHelloWait).count());
-    const double timeout = static_cast<double>(kReadTimePerByte.count());
+    const double timeout = static_cast<double>(replyDeadline(kHelloReplySize).count());
     return (silentPorts + 1) * perPort + silentPorts * timeout;
 }
 

@@ -43,8 +43,17 @@ constexpr std::chrono::milliseconds kMeasureDoneDelay{100};  // between a frame 
 constexpr std::chrono::milliseconds kStoreTime{3000};        // a written block, before the unit answers
 constexpr std::chrono::milliseconds kCalibrationStep{1000};
 constexpr int kCalibrationSteps = 30;
-// How long a reply may take: this much per byte asked for.
+// How long the unit may take over a reply: this much per byte asked for.
 constexpr std::chrono::milliseconds kReadTimePerByte{10};
+// A USB serial adapter holds bytes that fill no USB packet until its latency timer runs out, 16 ms on
+// FTDI's chips unless set lower: the tail of every reply comes that much later than the unit sent it.
+constexpr std::chrono::milliseconds kAdapterLatency{16};
+
+// How long a reply of `bytes` may take to arrive: the unit's time, then the adapter's latency. A level
+// reply (2 bytes) is given 36 ms.
+constexpr std::chrono::milliseconds replyDeadline(std::size_t bytes) {
+    return kReadTimePerByte * static_cast<int>(bytes) + kAdapterLatency;
+}
 
 // Size of the reply the unit sends to a command, 0 for commands it does not answer.
 std::size_t replySize(std::uint8_t command);

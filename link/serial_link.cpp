@@ -72,7 +72,7 @@ std::uint8_t SerialLink::ReadByte() {
 std::uint32_t SerialLink::ReadReply(std::size_t count) {
     BytesRead = 0;
     count = std::min(count, IoBuffer.size());
-    const QDeadlineTimer deadline(kReadTimePerByte * static_cast<int>(count));
+    const QDeadlineTimer deadline(replyDeadline(count));
     while (m_port && BytesRead < count) {
         const std::optional<std::size_t> got =
             m_port->read(IoBuffer.data() + BytesRead, count - BytesRead, deadline);

@@ -38,8 +38,8 @@ public:
     void SendCommand(std::uint8_t command);
     // Reads one byte into IoBuffer[0] and returns IoBuffer[0], whether or not a byte arrived.
     std::uint8_t ReadByte();
-    // Reads up to `count` bytes into IoBuffer, waiting at most kReadTimePerByte per requested byte for
-    // the whole reply; bytes that arrived with it beyond `count` are taken too, without waiting. Returns
+    // Reads up to `count` bytes into IoBuffer, waiting at most replyDeadline(count) for the whole reply;
+    // bytes that arrived with it beyond `count` are taken too, without waiting. Returns
     // BytesRead; the caller judges the reply by it (anything but `count` is not the reply).
     std::uint32_t ReadReply(std::size_t count);
     // Writes IoBuffer[0 .. count) in one write. Returns BytesWritten.

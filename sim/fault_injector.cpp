@@ -108,7 +108,7 @@ void FaultInjector::inject(std::uint8_t command, PlannedReply& reply) {
 // its read time-out for a reply of this size, then a margin.
 std::chrono::milliseconds FaultInjector::lateDelay(std::uint8_t command) const {
     const std::chrono::milliseconds waitBeforeRead = command == CMD_HELLO ? kHelloWait : 0ms;
-    return waitBeforeRead + kReadTimePerByte * static_cast<int>(replySize(command)) + m_random.lateMargin;
+    return waitBeforeRead + replyDeadline(replySize(command)) + m_random.lateMargin;
 }
 
 void FaultInjector::flipBits(QByteArray& bytes) {

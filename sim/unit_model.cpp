@@ -177,10 +177,9 @@ UnitModel::Exchange UnitModel::replyFor(std::uint8_t command) {
         return exchange;
     }
     exchange.bytes = normalReply(command);
-    if (command == CMD_HELLO) {
-        exchange.delay = m_faults.helloDelay;
-    } else if (m_faults.replyLength &&
-               *m_faults.replyLength < static_cast<std::size_t>(exchange.bytes.size())) {
+    exchange.delay = command == CMD_HELLO ? m_faults.helloDelay : m_faults.replyDelay;
+    if (command != CMD_HELLO && m_faults.replyLength &&
+        *m_faults.replyLength < static_cast<std::size_t>(exchange.bytes.size())) {
         exchange.bytes.truncate(static_cast<qsizetype>(*m_faults.replyLength));
     }
     if (exchange.recorded) {

@@ -23,6 +23,7 @@ struct Faults {
     bool silent = false;                      // never answers anything
     std::optional<std::uint8_t> helloAnswer;  // answers CMD_HELLO with this byte instead of HELLO_ACK
     std::chrono::milliseconds helloDelay{0};  // answers CMD_HELLO this late
+    std::chrono::milliseconds replyDelay{0};  // answers every other command this late, as an adapter may
     std::optional<std::size_t> replyLength;   // cuts every reply (not the greeting) to this many bytes
     std::uint8_t settingsStatus = 0;          // status byte of every SettingsReply
     bool wrongChecksum = false;               // every MeasurementFrame's checksum is kWrongChecksumError off

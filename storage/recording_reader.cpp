@@ -10,9 +10,8 @@ namespace zorvik {
 namespace {
 
 constexpr std::string_view kHeader = kRecordingHeader;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // A first line longer than this without its end cannot be the header, every name quoted.
-constexpr std::size_t kLongestHeaderLine = kByteOrderMark.size() + kHeader.size() + 2 * kRecordingColumns + 1;
+constexpr std::size_t kLongestHeaderLine = kHeader.size() + 2 * kRecordingColumns + 1;
 // A quoted field that runs on over more lines, or more bytes, than a note is given is a stray quote: the
 // lines after its row's first are read again as rows of their own.
 constexpr std::int64_t kMostRowLines = 64;
@@ -193,6 +192,11 @@ QStringList RecordingSummary::issueTexts() const {
 RecordingReader::RecordingReader(TickSeen seen) : m_seen(std::move(seen)) {}
 
 void RecordingReader::feed(const char* data, std::size_t size) {
+    const std::string_view text = m_decoder.feed(data, size);
+    takeText(text.data(), text.size());
+}
+
+void RecordingReader::takeText(const char* data, std::size_t size) {
     const char* p = data;
     const char* const end = data + size;
     while (p < end && !m_rejected) {
@@ -217,6 +221,8 @@ void RecordingReader::feed(const char* data, std::size_t size) {
 }
 
 void RecordingReader::finish() {
+    const std::string_view rest = m_decoder.finish();
+    takeText(rest.data(), rest.size());
     if (m_rejected) {
         return;
     }
@@ -264,10 +270,7 @@ void RecordingReader::takeLine(const char* begin, const char* end) {
 }
 
 void RecordingReader::takeHeader(const char* begin, const char* end) {
-    std::string_view line(begin, static_cast<std::size_t>(end - begin));
-    if (line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        line.remove_prefix(kByteOrderMark.size());
-    }
+    const std::string_view line(begin, static_cast<std::size_t>(end - begin));
     if (line == kHeader) {
         return;
     }

@@ -11,6 +11,7 @@
 
 #include "file_kind.h"
 #include "recording_format.h"
+#include "text_decoder.h"
 
 class QIODevice;
 
@@ -70,7 +71,8 @@ public:
 
     explicit RecordingReader(TickSeen seen);
 
-    // The file's bytes in order, in pieces of any size: the split does not change what is read.
+    // The file's bytes in order, in pieces of any size: the split does not change what is read. UTF-8, or
+    // UTF-16 with its byte order mark as a Windows tool may save it (text_decoder.h).
     void feed(const char* data, std::size_t size);
     // The end of the file: a last line without its "\n" is a row cut short and is skipped.
     void finish();
@@ -86,6 +88,8 @@ private:
     // What split() found besides a number of fields.
     enum SplitFault { kQuoteOpen = -1, kTextAfterQuote = -2 };
 
+    // The file's text, as UTF-8.
+    void takeText(const char* data, std::size_t size);
     void takeLine(const char* begin, const char* end);
     void takeHeader(const char* begin, const char* end);
     // A line after the header: a row, or part of one whose quoted field runs on.
@@ -109,6 +113,7 @@ private:
     void reportClockBack(const RecordedTick& tick);
 
     TickSeen m_seen;
+    TextDecoder m_decoder;
     RecordingSummary m_summary;
     // The last line taken, and the first line of the row being read.
     std::int64_t m_line = 0;
@@ -152,7 +157,8 @@ struct Recording {
     RecordingSummary summary;
 };
 
-// The line ends from where the device stands to its end: a recording holds no more rows.
+// The line ends from where the device stands to its end: a recording holds no more rows. Counted as bytes,
+// so in UTF-16 a few other characters count too: still no fewer than the rows.
 std::size_t countLineEnds(QIODevice& device);
 
 // Every good row in memory, the vector no larger than the rows it holds.

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include "text_decoder.h"
+
 namespace zorvik {
 namespace {
 
@@ -44,8 +46,13 @@ SettingsFileParse readSettingsFile(const QString& path) {
         return failure(QStringLiteral("larger than %1 KiB; no settings file is that large")
                            .arg(kMaxSettingsFileSize / 1024));
     }
-    bytes.truncate(filled);
-    return parseSettingsFile(bytes);
+    TextDecoder decoder;
+    std::string text(decoder.feed(bytes.constData(), static_cast<std::size_t>(filled)));
+    text += decoder.finish();
+    if (decoder.endedInsideCharacter()) {
+        return failure(QStringLiteral("cut short: UTF-16 text of an odd number of bytes"));
+    }
+    return parseSettingsFile(QByteArray::fromStdString(text));
 }
 
 }  // namespace zorvik

@@ -11,7 +11,8 @@ namespace zorvik {
 constexpr qint64 kMaxSettingsFileSize = 64 * 1024;
 
 // Reads and parses the settings file at `path`, or standard input for "-", reading no more than
-// kMaxSettingsFileSize + 1 bytes. The error says why the file could not be read or was refused.
+// kMaxSettingsFileSize + 1 bytes, in UTF-8 or in UTF-16 with its byte order mark as Windows tools save it
+// (text_decoder.h). The error says why the file could not be read or was refused.
 SettingsFileParse readSettingsFile(const QString& path);
 
 }  // namespace zorvik

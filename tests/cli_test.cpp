@@ -3,6 +3,7 @@
 #include "qt_printers.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QSpinBox>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
@@ -1111,6 +1113,119 @@ TEST_F(CliTest, ReportRefusesWhatIsNoRecording) {
     }
 }
 
+// Windows PowerShell 5.1 saves what "zorvik-cli read --json > unit.json" prints as UTF-16LE with its mark
+// and CR LF, and "Get-Content test.csv | Out-File copy.csv" a recording so.
+QByteArray savedByPowerShell(QByteArray utf8) {
+    QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    return encoder.encode(QString::fromUtf8(utf8.replace("\n", "\r\n")));
+}
+
+TEST_F(CliTest, TakesFilesAsWindowsPowerShellSavesThem) {
+    const QString settings =
+        writeFile("unit.json", savedByPowerShell(serializeSettingsFile({otherSettings()})));
+    const CliResult write = runCli(onUnit({"write", settings}));
+    EXPECT_EQ(write.exitCode, 0) << write.err.toStdString();
+    const QByteArray expected = bytes({CMD_HELLO, CMD_READ_SETTINGS, CMD_WRITE_SETTINGS}) +
+                                sample_unit::settingsBlock(otherSettings()) +
+                                bytes({CMD_RELEASE, CMD_HELLO, CMD_READ_SETTINGS, CMD_RELEASE});
+    EXPECT_EQ(receivedOnce(expected.size()), expected);
+
+    const CliResult asRecorded = runCli({"report", writeFile("test.csv", kReportedRecording)});
+    const QString copy = writeFile("copy.csv", savedByPowerShell(kReportedRecording));
+    const CliResult report = runCli({"report", copy});
+    EXPECT_EQ(report.exitCode, asRecorded.exitCode);
+    EXPECT_EQ(report.out, asRecorded.out);
+    EXPECT_EQ(report.err, QString(asRecorded.err).replace(files.filePath("test.csv"), copy));
+}
+
+// --output: the bytes stdout would carry, in a file that replaces any there before.
+TEST_F(CliTest, ReadAndReportWriteTheirResultsToTheOutputFile) {
+    const QString recording = writeFile("test.csv", kReportedRecording);
+    const QString output = files.filePath("results.txt");
+    const std::vector<QStringList> cases{
+        onUnit({"read"}),
+        onUnit({"read", "--json"}),
+        {"report", recording},
+        {"report", "--json", recording},
+    };
+    for (const QStringList& arguments : cases) {
+        unit.clearReceived();
+        const CliResult toStdout = runCli(arguments);
+        const QByteArray sent = receivedOnce(arguments.first() == "read" ? 3 : 0);
+        ASSERT_FALSE(toStdout.out.isEmpty()) << arguments.join(' ').toStdString();
+        writeFile("results.txt", "an older file\n");
+
+        unit.clearReceived();
+        const CliResult toFile = runCli(arguments + QStringList{"--output", output});
+
+        EXPECT_EQ(toFile.exitCode, toStdout.exitCode) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(toFile.out.isEmpty()) << toFile.out.toStdString();
+        EXPECT_EQ(toFile.err, toStdout.err) << arguments.join(' ').toStdString();
+        QFile file(output);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), toStdout.out.toUtf8()) << arguments.join(' ').toStdString();
+        EXPECT_EQ(receivedOnce(sent.size()), sent) << arguments.join(' ').toStdString();
+    }
+}
+
+// A run that fails leaves the file named by --output as it was, or none; one that cannot make it sends
+// nothing.
+TEST_F(CliTest, AFailedRunLeavesNoPartOfTheOutputFile) {
+    const QString recording = writeFile("test.csv", kReportedRecording);
+    const QString existing = files.filePath("kept.txt");
+    // Writes of more than nothing fail with "File too large" rather than ending the tool.
+    const auto noRoomInFiles = [](QProcess& process) {
+        process.setChildProcessModifier([] {
+            const rlimit none{0, 0};
+            ::setrlimit(RLIMIT_FSIZE, &none);
+            ::signal(SIGXFSZ, SIG_IGN);
+        });
+    };
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        std::function<void(QProcess&)> prepare;
+        int exitCode;
+        // What stderr says last.
+        QString err;
+    };
+    const std::vector<Case> cases{
+        {"no unit found",
+         {"read", "--port", files.filePath("no-such-port"), "--output", existing},
+         nullptr,
+         1,
+         {}},
+        {"no recording", {"report", files.filePath("none.csv"), "--output", existing}, nullptr, 2, {}},
+        {"the results cannot be written",
+         {"report", recording, "--output", existing},
+         noRoomInFiles,
+         5,
+         "zorvik-cli: --output: cannot write " + existing + ": File too large\n"},
+        {"a folder that is not there",
+         onUnit({"read", "--output", files.filePath("no-such-folder/unit.txt")}), nullptr, 2,
+         "zorvik-cli: --output: cannot create " + files.filePath("no-such-folder/unit.txt") +
+             ": No such file or directory\n"},
+        {"a folder", onUnit({"read", "--output", files.path()}), nullptr, 2,
+         "zorvik-cli: --output: cannot create " + files.path() + ": Filename refers to a directory\n"},
+    };
+    for (const Case& c : cases) {
+        writeFile("kept.txt", "kept\n");
+        const CliResult result = CliProcess(c.arguments, c.prepare).finish();
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
+        EXPECT_TRUE(result.out.isEmpty()) << c.name << ": " << result.out.toStdString();
+        EXPECT_TRUE(result.err.endsWith(c.err)) << c.name << ": " << result.err.toStdString();
+        QFile kept(existing);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_EQ(kept.readAll(), "kept\n") << c.name;
+        EXPECT_EQ(QDir(files.path()).entryList(QDir::Files), (QStringList{"kept.txt", "test.csv"}))
+            << c.name << ": no file left half written";
+    }
+    EXPECT_FALSE(QFileInfo::exists(files.filePath("no-such-folder")));
+    // The unit takes bytes in order: had anything been sent above, it would come before this greeting.
+    ASSERT_EQ(runCli(onUnit({"scan"})).exitCode, 0);
+    EXPECT_EQ(receivedOnce(2), bytes({CMD_HELLO, CMD_RELEASE}));
+}
+
 TEST_F(CliTest, BadCommandLinesSendNothing) {
     const std::vector<QStringList> cases{
         {},
@@ -1133,6 +1248,10 @@ TEST_F(CliTest, BadCommandLinesSendNothing) {
         {"report", "a.csv", "--csv"},
         // With the unit's --port added: report talks to no unit.
         {"report", "a.csv"},
+        {"scan", "--output", "a.txt"},
+        {"measure", "--output", "a.txt"},
+        {"read", "--output", ""},
+        {"read", "--output", "a.txt", "--output", "b.txt"},
     };
     for (const QStringList& arguments : cases) {
         const CliResult result = runCli(onUnit(arguments));
@@ -1157,9 +1276,10 @@ TEST(CliHelp, DocumentsEveryCommandOptionAndExitCodeForThisSystem) {
     const CliResult help = runCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* word :
-         {"scan",   "read",   "write FILE", "restore BACKUP", "calibrate",  "measure",   "report FILE",
-          "--port", "--json", "--csv",      "--count",        "--interval", "--version", "Exit codes",
-          "  0 ",   "  1 ",   "  2 ",       "  3 ",           "  4 ",       "  5 ",      "  130 "}) {
+         {"scan",        "read",      "write FILE", "restore BACKUP", "calibrate", "measure",
+          "report FILE", "--port",    "--json",     "--output",       "--csv",     "--count",
+          "--interval",  "--version", "Exit codes", "  0 ",           "  1 ",      "  2 ",
+          "  3 ",        "  4 ",      "  5 ",       "  130 "}) {
         EXPECT_TRUE(help.out.contains(QLatin1String(word))) << word;
     }
     // This system's own sentences; the variables that shorten the unit's pauses are for tests alone.

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QJsonDocument>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstring>
@@ -51,6 +52,19 @@ Recording loadBytes(const std::string& bytes) {
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     return loadRecording(buffer);
+}
+
+// `text` as a Windows tool saves it in `encoding`: its byte order mark first, each "\n" a "\r\n".
+std::string savedOnWindows(std::string text, QStringConverter::Encoding encoding) {
+    for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) {
+        text.insert(at, 1, '\r');
+    }
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return QByteArray(encoder.encode(QString::fromStdString(text))).toStdString();
+}
+
+std::string chopped(const std::string& bytes, std::size_t count) {
+    return bytes.substr(0, bytes.size() - count);
 }
 
 struct RowCase {
@@ -203,6 +217,13 @@ TEST(RecordingReader, JudgesTheFileAsAWhole) {
              kFirstRow.substr(0, kFirstRow.size() - 1) + "\r\n" + kLastRow,
          {0, 2},
          {},
+         true},
+        {"a UTF-16 mark alone", "\xFF\xFE", {}, {"the file is empty"}},
+        // As the end of a UTF-8 recording cut short: the rows before it are kept.
+        {"UTF-16 cut inside a character of its last row",
+         chopped(savedOnWindows(kHeader + kFirstRow + kLastRow, QStringConverter::Utf16LE), 7),
+         {0},
+         {"line 3: the row is cut short (no line end), skipped"},
          true},
         {"a first row without facts",
          kHeader + row3("1,measured,1,2,3,4,5,6,7,8,,,,") + kLastRow,
@@ -520,6 +541,9 @@ TEST(RecordingReader, ReadsARecordingBackFromASpreadsheetOrPandasWithEveryRow) {
          {}},
         {"every field quoted", everyFieldQuoted(',', "\n"), {}},
         {"separated by semicolons, every field quoted, CR LF", everyFieldQuoted(';', "\r\n"), {}},
+        // What `Get-Content test.csv | Out-File copy.csv` writes in Windows PowerShell 5.1.
+        {"UTF-16LE with its mark and CR LF", savedOnWindows(kOwnForm, QStringConverter::Utf16LE), {}},
+        {"UTF-16BE with its mark and CR LF", savedOnWindows(kOwnForm, QStringConverter::Utf16BE), {}},
         // pd.read_csv(parse_dates=["time"]).to_csv(index=False): a column with empty cells holds floats.
         {"whole numbers as floats, times as pandas writes them back",
          kHeader +

@@ -5,10 +5,14 @@
 #include <QElapsedTimer>
 #include <QTemporaryFile>
 #include <QThread>
+#include <optional>
+#include <vector>
 
 #include "bare_pty.h"
 #include "protocol.h"
 #include "serial_link.h"
+#include "sleeper.h"
+#include "unit_client.h"
 #include "unit_simulator.h"
 
 using namespace zorvik;
@@ -49,7 +53,7 @@ TEST_F(SerialLinkTest, AShortReplyReturnsWhatArrivedWithinTheReadTimePerByte) {
     clock.start();
     EXPECT_EQ(link.ReadReply(kSettingsReplySize), 5u);
     // Less a little for the clocks' grain.
-    const auto readTime = kReadTimePerByte * static_cast<int>(kSettingsReplySize) - 10ms;
+    const auto readTime = replyDeadline(kSettingsReplySize) - 10ms;
     EXPECT_GE(clock.elapsed(), readTime.count());
     EXPECT_LT(clock.elapsed(), 1500);
 }
@@ -110,6 +114,35 @@ TEST_F(SerialLinkTest, APulledCableLeavesAClosedLink) {
     EXPECT_EQ(link.open(unit.portName()).result, OpenResult::Opened);
     link.SendCommand(CMD_HELLO);
     EXPECT_EQ(link.ReadByte(), HELLO_ACK);
+}
+
+// An FTDI adapter holds the level poll's two bytes for its latency timer, 16 ms unless set lower: the
+// reading is taken as long as its bytes come within the unit's time and that latency.
+TEST(LevelPoll, TakesAReplyTheAdaptersLatencyTimerHeldBack) {
+    sim::UnitSimulator unit;
+    unit.setDrifting(false);
+    unit.setLevels({100, 2100, 300, 400});
+    ASSERT_TRUE(unit.start()) << unit.errorString().toStdString();
+    UnitClient client(threadSleep);
+    ASSERT_TRUE(client.find({unit.portName()}).found);
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds late;
+        std::optional<std::uint16_t> level;
+    };
+    const std::vector<Case> cases{
+        {"at once", 0ms, 2100},
+        {"after the latency timer and the reply's two bytes", 17ms, 2100},
+        {"after the latency timer, late for the unit too", kAdapterLatency + kReadTimePerByte, 2100},
+        // Last: its bytes come after the poll has given up.
+        {"after the deadline", replyDeadline(kLevelReplySize) + 30ms, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        sim::Faults faults;
+        faults.replyDelay = c.late;
+        unit.setFaults(faults);
+        EXPECT_EQ(client.pollLevel(), c.level) << c.name;
+    }
 }
 
 TEST(SerialLinkOpen, ReportsWhatCouldNotBeOpened) {

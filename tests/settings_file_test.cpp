@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <functional>
 #include <vector>
@@ -404,6 +405,47 @@ TEST_F(SettingsFileReading, TakesNoMoreThanTheLimitAndOneByteFromStandardInput) 
     ::close(input);
     EXPECT_EQ(parsed.error, "larger than 64 KiB; no settings file is that large");
     EXPECT_EQ(consumed, kMaxSettingsFileSize + 1);
+}
+
+// A file saved in `encoding`, its byte order mark first.
+QByteArray encodedWithMark(const QByteArray& utf8, QStringConverter::Encoding encoding) {
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder.encode(QString::fromUtf8(utf8));
+}
+
+// `zorvik-cli read --json > unit.json` in Windows PowerShell 5.1 stores UTF-16LE with a mark and CR LF;
+// Notepad saves UTF-8 with a mark.
+TEST_F(SettingsFileReading, TakesTheFileAsWindowsToolsSaveIt) {
+    const QByteArray utf8 = QJsonDocument(validRoot()).toJson(QJsonDocument::Indented);
+    QByteArray crlf = utf8;
+    crlf.replace("\n", "\r\n");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases{
+        {"UTF-8", utf8},
+        {"UTF-8 with its mark", encodedWithMark(utf8, QStringConverter::Utf8)},
+        {"UTF-8 with CR LF", crlf},
+        {"UTF-16LE with its mark and CR LF", encodedWithMark(crlf, QStringConverter::Utf16LE)},
+        {"UTF-16BE with its mark", encodedWithMark(utf8, QStringConverter::Utf16BE)},
+    };
+    for (const Case& c : cases) {
+        const SettingsFileParse parsed = readSettingsFile(fileWith(c.bytes));
+        ASSERT_TRUE(parsed.file) << c.name << ": " << parsed.error.toStdString();
+        EXPECT_EQ(parsed.file->settings, sampleSettings()) << c.name;
+        EXPECT_EQ(parsed.file->calibration, (LineWords{2010, 1985, 2040, 1970})) << c.name;
+    }
+
+    const SettingsFileParse cutShort =
+        readSettingsFile(fileWith(encodedWithMark(crlf, QStringConverter::Utf16LE).chopped(1)));
+    EXPECT_FALSE(cutShort.file);
+    EXPECT_EQ(cutShort.error, "cut short: UTF-16 text of an odd number of bytes");
+    for (const QByteArray& markAlone : {QByteArray("\xFF\xFE"), QByteArray("\xEF\xBB\xBF")}) {
+        const SettingsFileParse empty = readSettingsFile(fileWith(markAlone));
+        EXPECT_FALSE(empty.file);
+        EXPECT_EQ(empty.error, readSettingsFile(fileWith(QByteArray())).error) << "as an empty file";
+    }
 }
 
 TEST(SettingsFieldNames, PlaceEachFieldInTheFile) {

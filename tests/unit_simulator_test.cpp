@@ -286,8 +286,7 @@ constexpr std::chrono::milliseconds kIdleWait = 2s;
 
 // How long the configurator waits for the reply to `command` before it gives up.
 std::chrono::milliseconds readTimeout(std::uint8_t command) {
-    return (command == CMD_HELLO ? kHelloWait : 0ms) +
-           kReadTimePerByte * static_cast<int>(replySize(command));
+    return (command == CMD_HELLO ? kHelloWait : 0ms) + replyDeadline(replySize(command));
 }
 
 // What the configurator's side of the line saw of one exchange.

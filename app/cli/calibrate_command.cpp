@@ -4,6 +4,7 @@
 #include "interrupt.h"
 #include "messages.h"
 #include "progress_bar.h"
+#include "terminal.h"
 #include "unit_session.h"
 
 using namespace zorvik;
@@ -14,6 +15,7 @@ ExitCode runCalibrate(const CliOptions& options) {
         return ExitCode::UnitNotFound;
     }
     catchInterrupts();
+    const QuickEditOff quickEditOff;
     const int steps = session.unit().waits().calibrationSteps;
     ProgressBar progress(QStringLiteral("Calibrating"), steps, stdoutIsTerminal());
     const Calibration calibration = session.unit().calibrate([&](int stepsDone) {

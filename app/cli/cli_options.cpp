@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <cmath>
 #include <map>
 
@@ -54,12 +55,14 @@ const QString kExitCodes = QStringLiteral(
                                "       than %1 KiB, gives a field twice or has a field missing, unknown or\n"
                                "       out of range, or (restore) is no backup; nothing was sent.\n"
                                "       (report) FILE cannot be read or is no test recording.\n"
+                               "       (read, report) The --output file cannot be made.\n"
                                "  3    The unit does not hold every value written; one line per\n"
                                "       difference on stderr.\n"
                                "  4    The unit replied wrongly: a short reply, a status other than 0,\n"
                                "       or (measure) a frame or level that failed its checks.\n"
                                "  5    Standard output could not be written (a closed pipe, a full disk);\n"
                                "       the exchange in progress was finished and the unit released.\n"
+                               "       (read, report) Likewise the --output file; it is left as it was.\n"
                                "       Any other failure keeps its own code.\n"
                                "  6    (write, restore) The settings went out whole but could not be read\n"
                                "       back (the unit not found again, a short or rejected reply): the\n"
@@ -102,6 +105,12 @@ struct Options {
                             QStringLiteral("NAME")};
     QCommandLineOption json{QStringLiteral("json"),
                             QStringLiteral("read: print a settings file; report: print a JSON object.")};
+    QCommandLineOption output{
+        QStringLiteral("output"),
+        QStringLiteral("read, report: write the results to FILE instead of stdout, as the same UTF-8 bytes; "
+                       "FILE is made before anything is sent, and replaced only once the results are "
+                       "written whole."),
+        QStringLiteral("FILE")};
     QCommandLineOption csv{QStringLiteral("csv"),
                            QStringLiteral("measure: print comma-separated values with a header.")};
     QCommandLineOption count{QStringLiteral("count"),
@@ -153,7 +162,7 @@ QString takeCommand(const QStringList& positional, CliOptions& options) {
 // The options given with the command; an empty text when they are right, else what is wrong.
 QString takeOptions(const QCommandLineParser& parser, const Options& known, CliOptions& options) {
     // A second value would silently replace the first; only --port is meant to be given again.
-    for (const QCommandLineOption* option : {&known.count, &known.interval, &known.record}) {
+    for (const QCommandLineOption* option : {&known.count, &known.interval, &known.record, &known.output}) {
         if (parser.values(*option).size() > 1) {
             return QStringLiteral("--%1 given more than once (%2); give it once")
                 .arg(option->names().constFirst(), parser.values(*option).join(QStringLiteral(", ")));
@@ -163,8 +172,10 @@ QString takeOptions(const QCommandLineParser& parser, const Options& known, CliO
     if (options.ports.contains(QString())) {
         return QStringLiteral("--port needs a port name");
     }
-    if (parser.isSet(known.json) && options.command != Command::Read && options.command != Command::Report) {
-        return QStringLiteral("--json goes with read and report only");
+    for (const QCommandLineOption* option : {&known.json, &known.output}) {
+        if (parser.isSet(*option) && options.command != Command::Read && options.command != Command::Report) {
+            return QStringLiteral("--%1 goes with read and report only").arg(option->names().constFirst());
+        }
     }
     if (parser.isSet(known.port) && options.command == Command::Report) {
         return QStringLiteral("--port does not go with report, which reads a file only");
@@ -181,6 +192,15 @@ QString takeOptions(const QCommandLineParser& parser, const Options& known, CliO
     options.record = parser.value(known.record);
     if (parser.isSet(known.record) && options.record.isEmpty()) {
         return QStringLiteral("--record needs a file name");
+    }
+    options.output = parser.value(known.output);
+    if (parser.isSet(known.output) && options.output.isEmpty()) {
+        return QStringLiteral("--output needs a file name");
+    }
+    // The report would replace the recording it sums up. (Two paths to no file compare equal.)
+    const QFileInfo output(options.output);
+    if (options.command == Command::Report && output.exists() && output == QFileInfo(options.file)) {
+        return QStringLiteral("--output names the recording itself; give another file");
     }
     return QString();
 }
@@ -216,8 +236,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const Options known;
     QCommandLineParser parser;
     parser.setApplicationDescription(kDescription);
-    parser.addOptions({known.help, known.version, known.port, known.json, known.csv, known.count,
-                       known.interval, known.record, known.reconnect});
+    parser.addOptions({known.help, known.version, known.port, known.json, known.output, known.csv,
+                       known.count, known.interval, known.record, known.reconnect});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("scan, read, write, restore, calibrate, measure or report."));
     parser.addPositionalArgument(

@@ -15,6 +15,7 @@ struct CliOptions {
     QStringList ports;       // empty: the serial ports the system lists
     QString file;            // write: the settings file; restore: the backup; report: the recording
     bool json = false;       // read, report
+    QString output;          // read, report: the file the results go to instead of stdout, none when empty
     bool csv = false;        // measure
     QString record;          // measure: the recording to write, none when empty
     bool reconnect = false;  // measure: wait for a lost unit instead of ending

@@ -1,6 +1,7 @@
 #include "interrupt.h"
 
 #include "console.h"
+#include "finish_line.h"
 #include "interrupt_handler.h"
 
 #include <QThread>
@@ -18,6 +19,8 @@ constexpr auto kInterruptCheck = 20ms;
 std::atomic<bool> g_interrupted{false};
 std::atomic<bool> g_startNewLine{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+// Never destroyed: a closing console's thread may still wait on it while the program exits.
+FinishLine* const g_finished = new FinishLine;
 
 void onInterrupt() {
     if (!g_interrupted && g_startNewLine) {
@@ -35,6 +38,14 @@ void catchInterrupts(OnInterrupt terminal) {
 
 bool interrupted() {
     return g_interrupted;
+}
+
+void markFinished() {
+    g_finished->cross();
+}
+
+bool waitUntilFinished(std::chrono::milliseconds grace) {
+    return g_finished->waitUntilCrossed(grace);
 }
 
 bool sleepUnlessInterrupted(std::chrono::milliseconds duration) {

@@ -3,13 +3,14 @@
 #include "calibrate_command.h"
 #include "cli_options.h"
 #include "console.h"
+#include "interrupt.h"
 #include "measure_command.h"
 #include "report_command.h"
 #include "settings_commands.h"
 
 namespace {
 
-ExitCode run(const CliOptions& options) {
+ExitCode runCommand(const CliOptions& options) {
     switch (options.command) {
         case Command::Scan:
             return runScan(options);
@@ -27,6 +28,17 @@ ExitCode run(const CliOptions& options) {
             return runReport(options);
     }
     return ExitCode::Usage;
+}
+
+// A file named by --output is made before anything is sent, as --record's is.
+ExitCode run(const CliOptions& options) {
+    if (!options.output.isEmpty()) {
+        if (const QString error = sendResultsTo(options.output); !error.isEmpty()) {
+            printError(QStringLiteral("--output: ") + error);
+            return ExitCode::Usage;
+        }
+    }
+    return runCommand(options);
 }
 
 // Results that never reached stdout make a run that went well a failure; any other failure keeps its code.
@@ -54,5 +66,7 @@ int main(int argc, char** argv) {
         case CommandLine::Action::Run:
             break;
     }
-    return toInt(withOutputChecked(run(commandLine.options)));
+    const ExitCode code = withOutputChecked(run(commandLine.options));
+    markFinished();
+    return toInt(code);
 }

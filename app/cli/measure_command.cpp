@@ -11,6 +11,7 @@
 #include "keep_awake.h"
 #include "messages.h"
 #include "recording_format.h"
+#include "terminal.h"
 #include "test_recorder.h"
 #include "unit_session.h"
 
@@ -198,6 +199,7 @@ ExitCode runMeasure(const CliOptions& options) {
         return ExitCode::UnitNotFound;
     }
     catchInterrupts(OnInterrupt::StartNewLine);
+    const QuickEditOff quickEditOff;
     const KeepAwake awake;
     recorder.readFacts(session);
     printLine(header(options.csv));

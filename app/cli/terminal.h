@@ -15,3 +15,15 @@ bool isTerminal(std::FILE* stream);
 bool writeText(std::FILE* stream, const QString& text);
 // Async-signal-safe: a newline on stdout.
 void writeNewlineToStdout();
+
+// For the long commands. A classic Windows console holds every write while text in it is selected, and
+// with QuickEdit a click in the window starts a selection: while this lives QuickEdit is off on stdin's
+// console, and its input mode is put back as it was after (terminal_windows.h). Nothing on Linux, nor
+// when stdin is no console.
+class QuickEditOff {
+public:
+    QuickEditOff();
+    ~QuickEditOff();
+    QuickEditOff(const QuickEditOff&) = delete;
+    QuickEditOff& operator=(const QuickEditOff&) = delete;
+};

@@ -20,6 +20,10 @@ bool writeText(std::FILE* stream, const QString& text) {
     return std::fwrite(bytes.constData(), 1, size, stream) == size && std::fflush(stream) == 0;
 }
 
+// A terminal's selection holds no output.
+QuickEditOff::QuickEditOff() = default;
+QuickEditOff::~QuickEditOff() = default;
+
 void writeNewlineToStdout() {
     const char newline = '\n';
     [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, &newline, 1);

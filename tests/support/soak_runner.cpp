@@ -86,7 +86,7 @@ const char* stepName(Step step) {
 }
 
 std::chrono::milliseconds readTimeout(std::uint8_t command) {
-    return kReadTimePerByte * static_cast<int>(replySize(command));
+    return replyDeadline(replySize(command));
 }
 
 // The read time-outs a step may run into, all of them.

@@ -8,7 +8,9 @@
 #    folder) changes the interval, which a read shows again; a file that is not there is named whole on
 #    stderr; measure ends on Ctrl+C (SIGINT to Wine) with status 130 after releasing the unit; --help
 #    speaks of COM ports, Ctrl+C and README.txt, not of Linux; a write that cannot make its backups folder
-#    names it with backslashes and Windows' reason;
+#    names it with backslashes and Windows' reason; write of a file stored as Windows PowerShell 5.1
+#    stores it (UTF-16LE with its mark, CR LF) sends its block; read --output writes the bytes stdout
+#    carries, UTF-8;
 #  - zorvik-configurator.exe --port COM5 finds the unit and reads it (and remembers COM5), writes one value typed into its
 #    field, reads it back, calibrates with ProgressBar1 filled in proportion 2 s and 5 s after the click,
 #    runs two test ticks (recorded in %LOCALAPPDATA%), and once ТЕСТ is unticked ends on
@@ -167,6 +169,33 @@ backup_reason=${backup_reason%%)*}
 [[ $backup_line == *"$reason_after"* ]] && [ -n "$backup_reason" ] ||
     fail "the backup's error gives no reason after the folder: $backup_line"
 echo "zorvik-cli write with no backups folder: $(tr -d '\r' <"$work/backup.err")"
+
+# zorvik-cli.exe write of the file as Windows PowerShell 5.1 stores `read --json > unit.json`: UTF-16LE
+# with its byte order mark, CR LF line ends.
+powershell_file="$folder/powershell.json"
+wine "$cli" read --json --port COM5 | tr -d '\r' | sed 's/"intervalMinutes": 7/"intervalMinutes": 8/; s/$/\r/' |
+    { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } >"$powershell_file"
+[ "$(head -c 4 "$powershell_file" | od -An -tx1 | xargs)" = "ff fe 7b 00" ] || fail "no UTF-16LE file: $(head -c 16 "$powershell_file" | od -An -tx1)"
+mark
+wine "$cli" write 'C:\users\Public\Настройки блока\powershell.json' --port COM5 >"$work/utf16.out" 2>"$work/utf16.err" ||
+    fail "write of a UTF-16 file ended with status $?: $(cat "$work/utf16.err")"
+[[ "$(received)" =~ ^55\ 15\ 40(\ [0-9a-f]{2}){28}\ fa\ 55\ 15\ fa$ ]] || fail "write of a UTF-16 file: the unit received $(received)"
+[ "$(interval_in_block)" -eq 8 ] || fail "write of a UTF-16 file sent the interval $(interval_in_block): $(received)"
+echo "zorvik-cli write of a UTF-16LE file with its mark and CR LF: the unit received $(block | wc -w) block bytes, the interval 8"
+
+# zorvik-cli.exe read --output: the bytes stdout carries into a file, UTF-8 (here with CR LF, as the
+# console's text mode writes stdout), nothing on stdout.
+output_file="$folder/вывод.json"
+mark
+wine "$cli" read --json --port COM5 --output 'C:\users\Public\Настройки блока\вывод.json' >"$work/output.out" 2>"$work/output.err" ||
+    fail "read --output ended with status $?: $(cat "$work/output.err")"
+[ "$(received)" = "55 15 fa" ] || fail "read --output: the unit received $(received)"
+[ ! -s "$work/output.out" ] || fail "read --output printed on stdout: $(cat "$work/output.out")"
+wine "$cli" read --json --port COM5 >"$work/stdout.json"
+cmp -s "$output_file" "$work/stdout.json" || fail "read --output wrote $(od -An -c "$output_file" | head -n 2), stdout $(od -An -c "$work/stdout.json" | head -n 2)"
+iconv -f UTF-8 -t UTF-8 "$output_file" >/dev/null && [ "$(head -c 1 "$output_file")" = "{" ] || fail "read --output wrote no UTF-8 without a mark"
+grep -q '"intervalMinutes": 8' "$output_file" || fail "read --output: $(cat "$output_file")"
+echo "zorvik-cli read --output '$output_file': the bytes of stdout, UTF-8, $(grep -c $'\r$' "$output_file") lines ended by CR LF"
 
 # zorvik-cli.exe measure until Ctrl+C: Wine turns SIGINT into the console's Ctrl+C event.
 mark
