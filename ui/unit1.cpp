@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "editable_range.h"
+#include "first_paint.h"
 #include "log_texts.h"
 #include "port_candidates.h"
 #include "review_window.h"
@@ -45,7 +46,15 @@ TForm1::TForm1(FormOptions options, QWidget* parent)
     setFieldRanges();
     createTimers();
     connectHandlers();
-    FormCreate();
+    // The scan may take seconds (many ports, a port slow to open): the window is on the screen first. It
+    // waits for a handler under way, and a window closed before it scans nothing.
+    callAfterFirstPaint(this, [this] {
+        m_gate.deliver(&m_started, [this] {
+            if (isVisible()) {
+                FormCreate();
+            }
+        });
+    });
 }
 
 TForm1::~TForm1() = default;
@@ -77,7 +86,6 @@ void TForm1::createTimers() {
     Timer1 = makeTimer("Timer1", m_unit.waits().storeTime);
     Timer2 = makeTimer("Timer2", kLevelPollInterval);
     Timer3 = makeTimer("Timer3", kTestInterval);
-    Timer3->start();
 }
 
 void TForm1::connectHandlers() {
@@ -176,6 +184,12 @@ QStringList TForm1::candidatePorts() const {
 }
 
 void TForm1::FormCreate() {
+    if (m_started) {
+        return;
+    }
+    m_started = true;
+    // Ticks start with the window's start: none comes before its first scan.
+    Timer3->start();
     HandlerGate::Scope scope(m_gate);
     Scanport();
 }
