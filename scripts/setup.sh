@@ -14,7 +14,7 @@ packages=(
     imagemagick desktop-file-utils groff-base lintian
 )
 if [ "${1:-}" = "--windows" ]; then
-    packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix googletest wine wine64 unzip)
+    packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix googletest wine wine64 unzip evilwm)
 fi
 if [ "${1:-}" = "--bench" ]; then
     packages+=(kst)

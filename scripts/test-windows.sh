@@ -20,25 +20,40 @@ windows_build=${2:-build-windows}
 work=$(mktemp -d)
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all
 xvfb_pid=""
+wm_pid=""
 cleanup() {
     if wineserver -k 2>/dev/null; then
         wineserver -w 2>/dev/null || true
     fi
+    [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null || true
     [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
+# wait_until COMMAND...: true once COMMAND succeeds, within 10 s.
+wait_until() {
+    for ((i = 0; i < 100; i++)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
 
 Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-for ((i = 0; i < 100; i++)); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "test-windows: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+wait_until test -s "$work/display" || { echo "test-windows: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
+# Wine hands each closed window back to the window manager and waits up to 2 s for it to take it: on a
+# display without one every program's end waits that long. A window manager rather than Wine's unmanaged
+# windows (Managed=N in its X11 driver): with those Wine draws a frame of its own inside the X window,
+# which moves the window's size and every click's and pixel's place the checks rely on. evilwm draws no
+# title bar; its font is the X server's own.
+evilwm -fn fixed >"$work/evilwm.log" 2>&1 &
+wm_pid=$!
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_until wm_running || { echo "test-windows: evilwm did not start: $(cat "$work/evilwm.log")" >&2; exit 1; }
 
 # Wine takes the screen's size from XRandR, which on Xvfb leaves it at 1024 × 768 (and the window cut
 # there) whatever the screen's size: told not to ask, it takes the X screen's own. A server kept running, with the prefix's own programs started once here,

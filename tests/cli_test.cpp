@@ -507,6 +507,7 @@ TEST_F(CliTest, TheWindowAndTheToolGiveTheSameVerdictOnAWrite) {
     FormOptions options;
     options.ports = [this] { return QStringList{unit.portName()}; };
     TForm1 window(options);
+    window.FormCreate();
     window.findChild<QSpinBox*>(QStringLiteral("SpinEdit1"))->setValue(heldInterval + 4);
     window.findChild<QPushButton*>(QStringLiteral("Button5"))->click();
     window.Timer1Timer();

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The real configurator on a virtual X server, driven with real pointer events:
 #  - with --demo its window maps at its client size and draws (a screenshot is kept in OUT_DIR), and a
-#    click on "Х" ends the program with status 0; on a screen too small for it, it maps as large as the
-#    screen;
+#    click on "Х" ends the program with status 0, within half a second as every click on "Х" here; on
+#    a screen too small for it, it maps as large as the screen;
+#  - scanning many ports that do not answer, the window is drawn while the scan runs (a screenshot is kept
+#    in OUT_DIR), and "Чтение" clicked meanwhile scans again only after it;
 #  - against zorvik-unit-sim, that click reaches the unit as 0xFA (release) before the program ends;
 #  - closed from its title bar during a test, with a review window open from a chart's menu, the program
 #    ends: 0xFA once and nothing after it, the recording whole; a review window of its own (--view) ends
@@ -20,11 +22,18 @@ out=$4
 
 readonly title='Конфигуратор Зорвик'
 readonly width=1124 height=644
-# The centre of "Х" (43 × 41 at 702,8 in the window), of "ТЕСТ" (56 × 18 at 933,55) and of Chart1
-# (280 × 237 at 8,380).
-readonly close_x=723 close_y=28 test_x=942 test_y=64 chart_x=148 chart_y=500
+# The centre of "Х" (43 × 41 at 702,8 in the window), of "ТЕСТ" (56 × 18 at 933,55), of Chart1
+# (280 × 237 at 8,380) and of "Чтение" (89 × 25 at 8,16).
+readonly close_x=723 close_y=28 test_x=942 test_y=64 chart_x=148 chart_y=500 read_x=52 read_y=28
 # Generous, for sanitizer builds on a busy machine.
 readonly window_wait_s=60 exit_wait_s=20 log_wait_s=10
+# How soon "Х" ends the program with no exchange under way; a sanitizer build first has LeakSanitizer look
+# through what is left on the heap.
+quick_exit_s=0.5
+if ldd "$app" | grep -q libasan; then
+    quick_exit_s=1.5
+fi
+readonly quick_exit_s
 # A drawn window has hundreds of colours (text is antialiased); an undrawn one has one or two.
 readonly min_colours=64
 
@@ -74,10 +83,16 @@ expect_end() {
     echo "$what: the program ended with status 0"
 }
 
-# click_close LOG: clicks "Х" and expects the program to end with status 0.
+# click_close LOG: clicks "Х" and expects the program to end with status 0 within quick_exit_s.
 click_close() {
+    local clicked closed_s
+    clicked=$(date +%s.%N)
     xdotool mousemove --window "$window" "$close_x" "$close_y" click 1
+    wait_for "$exit_wait_s" ended "$app_pid" || true
+    closed_s=$(seconds_since "$clicked")
     expect_end "$1" "click on Х at $close_x,$close_y"
+    [ "$(echo "$closed_s <= $quick_exit_s" | bc)" -eq 1 ] || fail "Х ended the program only $closed_s s after the click"
+    echo "Х: ended $closed_s s after the click"
 }
 
 start_window demo.log --demo
@@ -122,14 +137,50 @@ echo "on a $small_width × $small_height screen: the window is $small at $at"
 click_close small.log
 DISPLAY=$main_display
 
-"$sim" --log >"$work/sim.out" 2>"$work/sim.log" &
-sim_pid=$!
-pids+=("$sim_pid")
-wait_for 10 test -s "$work/sim.out" || fail "zorvik-unit-sim printed no port"
-port=$(head -n 1 "$work/sim.out")
-echo "simulated unit on $port"
+# start_sim NAME ARGS...: a simulated unit logging what it receives to $work/NAME.log; sets sim_pid, port
+# and received (the bytes so far, one a line).
+start_sim() {
+    local name=$1
+    shift
+    "$sim" --log "$@" >"$work/$name.out" 2>"$work/$name.log" &
+    sim_pid=$!
+    pids+=("$sim_pid")
+    wait_for 10 test -s "$work/$name.out" || fail "zorvik-unit-sim $* printed no port"
+    port=$(head -n 1 "$work/$name.out")
+    sim_log="$work/$name.log"
+    echo "simulated unit $* on $port"
+}
+received() { awk '{ print $3 }' "$sim_log"; }
 
-received() { awk '{ print $3 }' "$work/sim.log"; }
+# Each port that does not answer costs the scan a little over 0.1 s: time enough to see the window drawn.
+readonly silent_ports=30
+start_sim silent --silent
+silent_args=()
+for ((i = 0; i < silent_ports; i++)); do
+    silent_args+=(--port "$port")
+done
+greetings() { received | grep -c '^55$' || true; }
+start_window silent.log "${silent_args[@]}"
+screenshot="$out/desktop-scanning.png"
+wait_for "$log_wait_s" drawn || fail "the window stays blank while it scans: $colours colours in $screenshot"
+drawn_at=$(greetings)
+[ "$drawn_at" -lt "$silent_ports" ] ||
+    fail "the window was drawn only after its scan of $silent_ports silent ports had ended"
+xdotool mousemove --window "$window" "$read_x" "$read_y" click 1
+clicked_at=$(greetings)
+[ "$clicked_at" -lt "$silent_ports" ] || fail "the scan ended before Чтение was clicked"
+echo "drawn when $drawn_at of $silent_ports silent ports were greeted, Чтение clicked at $clicked_at"
+scanned_twice() { [ "$(received | grep -c '^fa$')" -ge $((2 * silent_ports)) ]; }
+wait_for "$window_wait_s" scanned_twice || fail "Чтение did not scan again: $(greetings) greetings"
+# Each port let go before the next is greeted: the click's scan never ran inside the first.
+[ "$(received | xargs)" = "$(for ((i = 0; i < 2 * silent_ports; i++)); do echo 55 fa; done | xargs)" ] ||
+    fail "the scans overlapped: $(received | xargs)"
+echo "Чтение: a second scan of $silent_ports ports after the first"
+click_close silent.log
+kill -TERM "$sim_pid"
+wait "$sim_pid" || true
+
+start_sim sim
 start_window port.log --port "$port"
 # The window maps after its scan and read; the greeting must have arrived, and no release yet.
 wait_for "$log_wait_s" grep -q ' 55$' "$work/sim.log" || fail "the unit never saw the greeting"
@@ -154,11 +205,7 @@ printf '%s\n' \
 
 visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 
-"$sim" --log >"$work/sim2.out" 2>"$work/sim2.log" &
-pids+=($!)
-wait_for 10 test -s "$work/sim2.out" || fail "the second zorvik-unit-sim printed no port"
-port=$(head -n 1 "$work/sim2.out")
-received() { awk '{ print $3 }' "$work/sim2.log"; }
+start_sim sim2
 start_window close.log --port "$port" --recordings "$work/recordings"
 xdotool mousemove --window "$window" "$test_x" "$test_y" click 1
 wait_for "$window_wait_s" grep -q ' 19$' "$work/sim2.log" || fail "ТЕСТ ticked, but no tick reached the unit"

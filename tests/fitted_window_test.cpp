@@ -1,5 +1,6 @@
 #include <QScrollBar>
 #include <QSet>
+#include <QTest>
 #include <QTimer>
 
 #include "fitted_window.h"
@@ -147,6 +148,18 @@ TEST_F(FittedWindowTest, FitsItsScreenAgainWhenTheScreenChanges) {
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_FALSE(window->horizontalScrollBar()->isVisible());
     EXPECT_FALSE(window->verticalScrollBar()->isVisible());
+}
+
+// Held in the window, the form still starts once it is on the screen: its first paint is the window's.
+TEST_F(FittedWindowTest, StartsTheFormOnceShown) {
+    makeForm();
+    openWindow({0, 0, 1093, 566}, kWindowsFrame);
+
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return logLines().contains(QStringLiteral("Найдено Устройство")); }, 5000))
+        << logLines().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(unit.waitIdle(5s));
+    EXPECT_TRUE(unit.receivedBytes().startsWith(QByteArray::fromHex("5515")));
 }
 
 struct CloseCase {

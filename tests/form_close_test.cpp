@@ -61,6 +61,7 @@ TEST_P(FormCloseTest, ClosingTheWindowLeavesNothingRunning) {
     options.backupsFolder = m_dir.filePath("backups");
     options.chooseFile = [path = recordingToReview()](QWidget*, const FileRequest&) { return path; };
     form = std::make_unique<TForm1>(options);
+    form->FormCreate();
     form->show();
 
     emit control<TrendChart>("Chart3")->openRecordingRequested();

@@ -52,6 +52,7 @@ protected:
             return m_chosen;
         };
         form = std::make_unique<TForm1>(options);
+        form->FormCreate();
     }
 
     void answerDialogsWith(const QString& fileName) { m_chosen = m_dir.filePath(fileName); }

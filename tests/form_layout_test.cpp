@@ -351,6 +351,7 @@ protected:
         FormOptions options;
         options.ports = [] { return QStringList{}; };
         m_form = std::make_unique<TForm1>(options);
+        m_form->FormCreate();
     }
 
     template <typename T>

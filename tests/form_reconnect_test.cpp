@@ -31,6 +31,7 @@ protected:
         options.recordingsFolder = m_dir.filePath("recordings");
         options.backupsFolder = m_dir.filePath("backups");
         form = std::make_unique<TForm1>(options);
+        form->FormCreate();
         ASSERT_TRUE(logLines().contains(log_texts::kFound));
         control<QCheckBox>("CheckBox1")->setChecked(true);
     }

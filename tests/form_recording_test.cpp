@@ -35,6 +35,7 @@ protected:
         options.backupsFolder = m_dir.filePath("backups");
         options.chooseFile = [this](QWidget*, const FileRequest&) { return exportPath(); };
         form = std::make_unique<TForm1>(options);
+        form->FormCreate();
         control<QCheckBox>("CheckBox1")->setChecked(true);
     }
 

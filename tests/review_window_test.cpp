@@ -858,6 +858,7 @@ TEST_F(ReviewWindowTest, TheLiveChartsOpenARecording) {
         return path;
     };
     TForm1 form(options);
+    form.FormCreate();
     emit form.findChild<TrendChart*>(QStringLiteral("Chart3"))->openRecordingRequested();
     EXPECT_EQ(choices, std::vector<FileChoice>{FileChoice::OpenRecording});
     std::vector<ReviewWindow*> opened;

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "editable_range.h"
+#include "first_paint.h"
 #include "last_port.h"
 #include "log_texts.h"
 #include "port_candidates.h"
@@ -47,7 +48,15 @@ TForm1::TForm1(FormOptions options, QWidget* parent)
     setFieldRanges();
     createTimers();
     connectHandlers();
-    FormCreate();
+    // The scan may take seconds (many ports, a port slow to open): the window is on the screen first. It
+    // waits for a handler under way, and a window closed before it scans nothing.
+    callAfterFirstPaint(this, [this] {
+        m_gate.deliver(&m_started, [this] {
+            if (isVisible()) {
+                FormCreate();
+            }
+        });
+    });
 }
 
 TForm1::~TForm1() = default;
@@ -79,7 +88,6 @@ void TForm1::createTimers() {
     Timer1 = makeTimer("Timer1", m_unit.waits().storeTime);
     Timer2 = makeTimer("Timer2", kLevelPollInterval);
     Timer3 = makeTimer("Timer3", kTestInterval);
-    Timer3->start();
 }
 
 void TForm1::connectHandlers() {
@@ -178,6 +186,12 @@ QStringList TForm1::candidatePorts() const {
 }
 
 void TForm1::FormCreate() {
+    if (m_started) {
+        return;
+    }
+    m_started = true;
+    // Ticks start with the window's start: none comes before its first scan.
+    Timer3->start();
     HandlerGate::Scope scope(m_gate);
     Scanport();
 }

@@ -53,6 +53,8 @@ public:
     void Scanport();
     void CleanALL();
 
+    // The window's start: the test's ticks and the first scan. It runs once, right after the window's
+    // first paint; whoever drives the window without showing it (tests, tools) calls it.
     void FormCreate();
     void Button1Click();
     void Button2Click();
@@ -152,6 +154,8 @@ private:
 
     FormOptions m_options;
     HandlerGate m_gate;
+    // FormCreate has run. Its address names the start at the gate.
+    bool m_started = false;
     zorvik::UnitClient m_unit;
     LineValues LastGood{};
     std::int32_t SampleCounter = 0;

@@ -262,6 +262,7 @@ public:
         options.recordingsFolder = recordingsFolder();
         options.backupsFolder = dataFolder().filePath(QStringLiteral("backups"));
         m_form = std::make_unique<TForm1>(options);
+        m_form->FormCreate();
         for (int i = 0; i < kSettingsFieldCount; ++i) {
             m_settingsFields[i] = spinEdit(1 + i);
         }

@@ -29,7 +29,7 @@ FormFixture::FormFixture() {
     EXPECT_TRUE(unit.start()) << unit.errorString().toStdString();
 }
 
-TForm1& FormFixture::startForm(std::optional<QStringList> ports, zorvik::Sleeper sleep) {
+TForm1& FormFixture::makeForm(std::optional<QStringList> ports, zorvik::Sleeper sleep) {
     FormOptions options;
     if (ports) {
         options.ports = [ports = *ports] { return ports; };
@@ -38,6 +38,11 @@ TForm1& FormFixture::startForm(std::optional<QStringList> ports, zorvik::Sleeper
     }
     options.sleep = std::move(sleep);
     form = std::make_unique<TForm1>(options);
+    return *form;
+}
+
+TForm1& FormFixture::startForm(std::optional<QStringList> ports, zorvik::Sleeper sleep) {
+    makeForm(std::move(ports), std::move(sleep)).FormCreate();
     return *form;
 }
 

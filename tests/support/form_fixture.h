@@ -23,7 +23,10 @@ class FormFixture : public ::testing::Test {
 protected:
     FormFixture();
 
-    // Starts the window; the unit is on the only port it scans unless `ports` says otherwise.
+    // Makes the window, which starts once it is shown and painted; the unit is on the only port it scans
+    // unless `ports` says otherwise.
+    TForm1& makeForm(std::optional<QStringList> ports = std::nullopt, zorvik::Sleeper sleep = {});
+    // Makes the window and starts it unshown: its first scan is over on return.
     TForm1& startForm(std::optional<QStringList> ports = std::nullopt, zorvik::Sleeper sleep = {});
 
     template <class Control>

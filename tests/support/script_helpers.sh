@@ -18,6 +18,9 @@ fail() {
     exit 1
 }
 
+# seconds_since START: the seconds from START (as `date +%s.%N` gives it) until now.
+seconds_since() { echo "$(date +%s.%N) - $1" | bc; }
+
 # wait_for SECONDS COMMAND...: true once COMMAND succeeds, false if it never did.
 wait_for() {
     local tries=$(($1 * 10))

@@ -396,6 +396,7 @@ bool SoakRunner::Session::start() {
     options.recordingsFolder = m_dataFolder.filePath(QStringLiteral("recordings"));
     // The window's first scan finds nothing; the first read is the soak's.
     m_form = std::make_unique<TForm1>(options);
+    m_form->FormCreate();
     m_offerUnit = true;
 
     m_read = control<QPushButton>("Button1");

@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     FormOptions options;
     options.ports = [ports = QApplication::arguments().mid(1)] { return ports; };
-    // The window scans while it is being built.
     TForm1 form(options);
+    form.FormCreate();
     const auto* memo = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
     if (memo == nullptr) {
         std::fputs("form_log: the window has no Memo1\n", stderr);

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     options.recordingsFolder = arguments[2];
     options.backupsFolder = arguments[2];
     TForm1 form(options);
+    form.FormCreate();
     form.findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->setChecked(true);
     for (int sample = 1;; ++sample) {
         form.Timer3Timer();

@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     FormOptions options;
     options.ports = [&unit] { return QStringList{unit.portName()}; };
     TForm1 form(options);
+    form.FormCreate();
     form.show();
     const int tickCount = parser.value(ticks).toInt();
     const int failedCount = parser.value(failed).toInt();

@@ -17,17 +17,21 @@
 #    "Х" with status 0; its screenshot is kept in OUT_DIR/windows.png;
 #  - zorvik-configurator.exe --demo opens its window on a simulated unit of its own, sends nothing to
 #    COM5, and ends on "Х";
+#  - with the unit found and read and no exchange under way, "Х" ends the program within half a second
+#    of the click;
 #  - a unit lost and back: its process ended (its pseudo-terminal closes with it) and COM5 removed, then a
 #    new unit behind COM5. zorvik-cli.exe measure --reconnect says the loss and the return once each and
 #    records measured, port_lost and measured samples in order; the window's test does the same within
 #    two ticks of the return; the unit greets, reads the settings, then measures. zorvik-cli.exe
 #    calibrate on a unit lost halfway ends as lost, not done: Wine answers reads of the closed
-#    pseudo-terminal with no bytes, as some adapters' drivers do.
+#    pseudo-terminal with no bytes, as some adapters' drivers do;
+#  - scanning COM5 again and again with a unit that never answers, the window is drawn while the scan
+#    runs.
 #
 #   WINEPREFIX=... DISPLAY=... wine_smoke_test.sh CONFIGURATOR_EXE CLI_EXE UNIT_SIM OUT_DIR
 #
-# WINEPREFIX is a prefix this run may change; DISPLAY an X server Wine sees at its real size
-# (scripts/test-windows.sh prepares both).
+# WINEPREFIX is a prefix this run may change; DISPLAY an X server Wine sees at its real size, with a window
+# manager (scripts/test-windows.sh prepares both).
 set -euo pipefail
 
 configurator=$1
@@ -49,19 +53,23 @@ readonly window_wait_s=90 exit_wait_s=30 unit_wait_s=30
 readonly tick_s=5
 # How long a lost unit stays away.
 readonly away_s=3
+# Each COM5 that does not answer costs the scan a little over 0.1 s: time enough to see the window drawn.
+readonly silent_scans=30
+# How soon "Х" ends the program with no exchange under way.
+readonly quick_exit_s=0.5
 readonly min_colours=64
 
 test_name=wine_smoke_test
 # shellcheck source-path=SCRIPTDIR source=../support/script_helpers.sh
 source "$(dirname "$0")/../support/script_helpers.sh"
 
-# start_unit: a new simulated unit on a pseudo-terminal of its own, as COM5; what it receives is counted
-# from its start.
+# start_unit [ARGS...]: a new simulated unit (zorvik-unit-sim ARGS) on a pseudo-terminal of its own, as
+# COM5; what it receives is counted from its start.
 units=0
 start_unit() {
     units=$((units + 1))
     unit_log="$work/unit$units.log"
-    "$sim" --log >"$work/unit$units.out" 2>"$unit_log" &
+    "$sim" --log "$@" >"$work/unit$units.out" 2>"$unit_log" &
     unit_pid=$!
     pids+=("$unit_pid")
     wait_for 10 test -s "$work/unit$units.out" || fail "zorvik-unit-sim printed no port"
@@ -231,14 +239,18 @@ start_window() {
     [ -n "$window" ] || fail "no window named '$title' within ${window_wait_s} s: $(cat "$work/$log")"
 }
 ended() { ! kill -0 "$1" 2>/dev/null; }
-# close_window LOG: clicks "Х" and expects the program to end with status 0. After a test, "Х" comes back
-# with the next tick that finds ТЕСТ unticked: it is clicked until it does.
+since_click() { seconds_since "$clicked"; }
+# close_window LOG: clicks "Х" and expects the program to end with status 0; closed_s is how long after
+# the first click it ended. After a test, "Х" comes back with the next tick that finds ТЕСТ unticked: it is
+# clicked until it does.
 close_window() {
+    clicked=$(date +%s.%N)
     click_close() {
         xdotool mousemove --window "$window" "$close_x" "$close_y" click 1
         wait_for 1 ended "$app_pid"
     }
     wait_for "$exit_wait_s" click_close || fail "still running ${exit_wait_s} s after Х"
+    closed_s=$(since_click)
     local status=0
     wait "$app_pid" || status=$?
     [ "$status" -eq 0 ] || fail "ended with status $status after Х: $(cat "$work/$1")"
@@ -272,7 +284,6 @@ bar_fill() {
         convert - -crop "${bar_width}x1+${bar_x}+$((bar_y + bar_height / 2))" +repage -depth 8 txt:- |
         awk 'NR > 1 && !found && $3 == "#FFFFFF" { fill = NR - 3; found = 1 } END { print found ? fill : -1 }'
 }
-since_click() { echo "$(date +%s.%N) - $clicked" | bc; }
 bar_hidden() { [ "$(bar_fill)" -eq -1 ]; }
 xdotool mousemove --window "$window" "$calibrate_x" "$calibrate_y" click 1
 clicked=$(date +%s.%N)
@@ -323,6 +334,16 @@ wait_for 10 drawn "$work/demo.png" || fail "the --demo window stays blank: $colo
 close_window demo.log
 [ -z "$(received)" ] || fail "--demo sent bytes to COM5: $(received)"
 echo "--demo: a window of its own, nothing sent to COM5, ended with status 0"
+
+# "Х" with the unit found and read and no exchange under way. Wine hands a closed window back to the
+# window manager and waits for it to take it, up to 2 s with none on the display.
+mark
+start_window quick.log --port COM5
+wait_for "$unit_wait_s" has_received '^55 15$' || fail "the window did not find and read the unit: $(received)"
+close_window quick.log
+[ "$(echo "$closed_s <= $quick_exit_s" | bc)" -eq 1 ] || fail "Х ended the program $closed_s s after the click"
+[ "$(received)" = "55 15 fa" ] || fail "Х did not release the unit: $(received)"
+echo "Х: the program ended $closed_s s after the click; the unit received $(received)"
 
 # The statuses of a recording's rows on one line, each row checked to hold the next sample number.
 statuses() {
@@ -407,4 +428,23 @@ grep -qE '^zorvik-cli: lost the unit on COM5 after [0-9]+ of 30 s of its calibra
     fail "calibrate said: $(cat "$work/calibrate.txt")"
 ! grep -q 'calibration time over' "$work/calibrate.out" || fail "calibrate on a lost unit says it is done"
 echo "zorvik-cli calibrate, the unit lost after $away_s s: status 1, $(grep -o "lost the unit.*of its calibration" "$work/calibrate.txt")"
+
+# The calibration's unit is gone; behind COM5 now a unit that never answers. The window is on the screen
+# while its scan still runs: drawn before the last of many greetings.
+start_unit --silent
+mark
+silent_args=()
+for ((i = 0; i < silent_scans; i++)); do
+    silent_args+=(--port COM5)
+done
+greetings() { received | tr ' ' '\n' | grep -c '^55$' || true; }
+start_window silent.log "${silent_args[@]}"
+wait_for 10 drawn "$work/scanning.png" || fail "the window stays blank while it scans: $colours colours"
+drawn_at=$(greetings)
+[ "$drawn_at" -lt "$silent_scans" ] || fail "the window was drawn only after its $silent_scans greetings of COM5"
+scanned() { [ "$(greetings)" -ge "$silent_scans" ]; }
+wait_for "$window_wait_s" scanned || fail "the scan stopped after $(greetings) of $silent_scans greetings"
+close_window silent.log
+echo "scanning: the window drawn after $drawn_at of $silent_scans greetings of a silent COM5"
+
 echo "wine_smoke_test: passed"
