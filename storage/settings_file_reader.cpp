@@ -7,7 +7,10 @@
 namespace zorvik {
 namespace {
 
-SettingsFileParse failure(const QString& error) {
+SettingsFileParse cannotRead(const QFile& file) {
+    SettingsFileError error;
+    error.kind = SettingsFileError::Kind::CannotRead;
+    error.systemReason = file.errorString();
     return {std::nullopt, error};
 }
 
@@ -25,7 +28,7 @@ SettingsFileParse readSettingsFile(const QString& path) {
         opened = file.open(mode);
     }
     if (!opened) {
-        return failure(QStringLiteral("cannot read: %1").arg(file.errorString()));
+        return cannotRead(file);
     }
     // One byte beyond the limit tells a file of exactly the limit from a larger one.
     QByteArray bytes(kMaxSettingsFileSize + 1, Qt::Uninitialized);
@@ -33,7 +36,7 @@ SettingsFileParse readSettingsFile(const QString& path) {
     while (filled < bytes.size()) {
         const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled);
         if (got < 0) {
-            return failure(QStringLiteral("cannot read: %1").arg(file.errorString()));
+            return cannotRead(file);
         }
         if (got == 0) {
             break;
@@ -41,8 +44,10 @@ SettingsFileParse readSettingsFile(const QString& path) {
         filled += got;
     }
     if (filled > kMaxSettingsFileSize) {
-        return failure(QStringLiteral("larger than %1 KiB; no settings file is that large")
-                           .arg(kMaxSettingsFileSize / 1024));
+        SettingsFileError error;
+        error.kind = SettingsFileError::Kind::TooLarge;
+        error.max = kMaxSettingsFileSize;
+        return {std::nullopt, error};
     }
     bytes.truncate(filled);
     return parseSettingsFile(bytes);
