@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
@@ -843,6 +844,19 @@ TEST_F(ReviewWindowTest, APathThatIsNoFileIsNamedAtOnce) {
         EXPECT_FALSE(opened.window) << c.path.toStdString();
         EXPECT_EQ(opened.error, QStringLiteral("Запись «%1» не открыта: %2.").arg(c.path, c.words));
     }
+}
+
+// A regular file that cannot be opened is no recording either: the message gives the system's reason. A
+// sysfs attribute without a reader is refused to root too.
+TEST_F(ReviewWindowTest, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason) {
+    const QString path = QStringLiteral("/sys/bus/pci/rescan");
+    QFile probe(path);
+    if (!QFileInfo(path).isFile() || probe.open(QIODevice::ReadOnly)) {
+        GTEST_SKIP() << "no regular file here that cannot be opened";
+    }
+    const ReviewWindow::Opened opened = ReviewWindow::open(path);
+    EXPECT_FALSE(opened.window);
+    EXPECT_EQ(opened.error, QStringLiteral("Запись «%1» не открыта: %2.").arg(path, probe.errorString()));
 }
 
 // "Открыть запись…" in a live chart's menu asks for the file and opens a review window beside the form.
