@@ -253,20 +253,13 @@ void RecordingReader::takeRow(const char* begin, const char* end) {
         }
         return;
     }
-    RecordingIssue fault;
-    if (fields == kTextAfterQuote) {
-        fault = issueOf(RecordingIssue::Reason::TextAfterQuote);
-        fault.column = m_faultColumn;
-    } else if (fields != kRecordingColumns) {
-        fault = issueOf(RecordingIssue::Reason::ColumnCount);
-        fault.columns = fields;
-    } else if (takeFields()) {
+    if (fields == kRecordingColumns && takeFields()) {
         m_openRowLine = 0;
         m_openRow.clear();
         return;
-    } else {
-        fault = m_fault;
     }
+    // Made for bad rows only: a good one costs no issue.
+    const RecordingIssue fault = fields == kRecordingColumns ? m_fault : splitFault(fields);
     if (m_openRowLine > 0) {
         giveUpOpenRow(fault);
     } else {
@@ -311,6 +304,17 @@ void RecordingReader::giveUpOpenRow(const RecordingIssue& fault) {
         takeRowLine(lines.data() + at + 1, lines.data() + (next == std::string::npos ? lines.size() : next));
         at = next;
     }
+}
+
+RecordingIssue RecordingReader::splitFault(int fields) const {
+    if (fields == kTextAfterQuote) {
+        RecordingIssue issue = issueOf(RecordingIssue::Reason::TextAfterQuote);
+        issue.column = m_faultColumn;
+        return issue;
+    }
+    RecordingIssue issue = issueOf(RecordingIssue::Reason::ColumnCount);
+    issue.columns = fields;
+    return issue;
 }
 
 RecordingIssue RecordingReader::quoteNotClosed() const {

@@ -75,6 +75,8 @@ private:
     // The row in m_fields, whole; false when it is no good row, m_fault saying why.
     bool takeFields();
     void giveUpOpenRow(const RecordingIssue& fault);
+    // Why a row split into `fields` (other than kRecordingColumns, or a SplitFault) is no row.
+    RecordingIssue splitFault(int fields) const;
     RecordingIssue quoteNotClosed() const;
     void takeCutShortLine();
     // Splits the row into m_fields; the number of fields, or a SplitFault with its column in m_faultColumn.
