@@ -197,6 +197,14 @@ std::string formatRow(const RecordedTick& tick, int offsetSeconds, const QByteAr
 
 }  // namespace
 
+std::string_view recordingColumnName(int column) {
+    std::string_view rest = kRecordingHeader;
+    for (int i = 0; i < column; ++i) {
+        rest.remove_prefix(rest.find(',') + 1);
+    }
+    return rest.substr(0, rest.find(','));
+}
+
 const char* tickStatusName(TickStatus status) {
     for (const StatusName& known : kStatusNames) {
         if (known.status == status) {
@@ -387,14 +395,21 @@ QByteArray returnNote(const UnitReturn& back) {
 
 namespace {
 
+NoteError keyError(NoteError::Kind kind, const QString& key) {
+    NoteError error;
+    error.kind = kind;
+    error.key = key;
+    return error;
+}
+
 // The note's JSON object; none, with the reason in `error`, for anything else.
-std::optional<QJsonObject> noteObject(const QByteArray& note, QString& error) {
+std::optional<QJsonObject> noteObject(const QByteArray& note, NoteError& error) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(note, &parseError);
     if (!document.isObject()) {
-        error = parseError.error != QJsonParseError::NoError
-                    ? QStringLiteral("not JSON: %1").arg(parseError.errorString())
-                    : QStringLiteral("not a JSON object");
+        error.kind = parseError.error != QJsonParseError::NoError ? NoteError::Kind::NotJson
+                                                                  : NoteError::Kind::NotJsonObject;
+        error.json = parseError;
         return std::nullopt;
     }
     return document.object();
@@ -403,21 +418,22 @@ std::optional<QJsonObject> noteObject(const QByteArray& note, QString& error) {
 // The settings file held under `key`, the unit's words as they were; false, with the reason in `error`,
 // when it is no settings file.
 bool settingsAt(const QJsonObject& object, const QString& key, std::optional<SettingsFile>& settings,
-                QString& error) {
+                NoteError& error) {
     SettingsFileParse file = parseSettingsFile(
         QJsonDocument(object.value(key).toObject()).toJson(QJsonDocument::Compact), SettingsLimits::Unit);
     if (!file.file) {
-        error = QStringLiteral("\"%1\": %2").arg(key, file.error);
+        error = keyError(NoteError::Kind::BadSettings, key);
+        error.settings = file.error;
         return false;
     }
     settings = std::move(file.file);
     return true;
 }
 
-std::optional<TestFacts> factsIn(const QJsonObject& object, QString& error) {
+std::optional<TestFacts> factsIn(const QJsonObject& object, NoteError& error) {
     for (const QString& key : {kPortKey, kProgramVersionKey}) {
         if (!object.value(key).isString()) {
-            error = QStringLiteral("\"%1\" is missing or not text").arg(key);
+            error = keyError(NoteError::Kind::NotText, key);
             return std::nullopt;
         }
     }
@@ -430,7 +446,7 @@ std::optional<TestFacts> factsIn(const QJsonObject& object, QString& error) {
             return std::nullopt;
         }
     } else if (!settings.isNull()) {
-        error = QStringLiteral("\"%1\" is missing or neither an object nor null").arg(kSettingsKey);
+        error = keyError(NoteError::Kind::NeitherObjectNorNull, kSettingsKey);
         return std::nullopt;
     }
     return facts;
@@ -461,7 +477,7 @@ ReturnParse parseReturnNote(const QByteArray& note) {
     // Written only when the unit came back holding other settings.
     if (object->contains(kSettingsBeforeKey)) {
         if (!object->value(kSettingsBeforeKey).isObject()) {
-            parse.error = QStringLiteral("\"%1\" is not an object").arg(kSettingsBeforeKey);
+            parse.error = keyError(NoteError::Kind::NotObject, kSettingsBeforeKey);
             return parse;
         }
         if (!settingsAt(*object, kSettingsBeforeKey, back.settingsBefore, parse.error)) {

@@ -24,6 +24,23 @@ inline constexpr char kRecordingHeader[] =
     "over_limit,computed_checksum,received_checksum,note";
 constexpr int kRecordingColumns = 15;
 
+// The columns, in the order of the header.
+enum RecordingColumn : int {
+    kTimeColumn,
+    kSampleColumn,
+    kStatusColumn,
+    kLine1Column,
+    kCalibration1Column = kLine1Column + kLineCount,
+    kOverLimitColumn = kCalibration1Column + kLineCount,
+    kComputedChecksumColumn,
+    kReceivedChecksumColumn,
+    kNoteColumn,
+};
+static_assert(kNoteColumn + 1 == kRecordingColumns);
+
+// The column's name in the header: "line2".
+std::string_view recordingColumnName(int column);
+
 // The status column's word for `status`: "over_limit".
 const char* tickStatusName(TickStatus status);
 // The status a status column's word names; none for any other text.
@@ -88,10 +105,30 @@ std::string formatRecordingRow(const RecordedTick& tick, const UnitReturn& back)
 
 // The note's JSON object, compact: {"port":…,"programVersion":…,"settings":{…}|null}.
 QByteArray factsNote(const TestFacts& facts);
+
+// Why a note holds no test facts, or no return of the unit: what was wrong and at which of its keys.
+struct NoteError {
+    enum class Kind {
+        None,
+        NotJson,               // `json` says what is wrong and where
+        NotJsonObject,         // the note is JSON, but no object
+        NotText,               // `key` is missing or no text
+        NeitherObjectNorNull,  // `key` is missing, or neither an object nor null
+        NotObject,             // `key` is no object
+        BadSettings,           // `key` holds no settings file: `settings` says why
+    };
+    Kind kind = Kind::None;
+    QString key;
+    QJsonParseError json{};
+    SettingsFileError settings;
+
+    explicit operator bool() const { return kind != Kind::None; }
+};
+
 struct FactsParse {
     std::optional<TestFacts> facts;
-    // Why there are none; empty when there are.
-    QString error;
+    // Why there are none; none when there are.
+    NoteError error;
 };
 FactsParse parseFactsNote(const QByteArray& note);
 
@@ -99,8 +136,8 @@ FactsParse parseFactsNote(const QByteArray& note);
 QByteArray returnNote(const UnitReturn& back);
 struct ReturnParse {
     std::optional<UnitReturn> back;
-    // Why there is none; empty when there is.
-    QString error;
+    // Why there is none; none when there is.
+    NoteError error;
 };
 ReturnParse parseReturnNote(const QByteArray& note);
 

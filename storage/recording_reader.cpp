@@ -17,34 +17,13 @@ constexpr std::size_t kLongestHeaderLine = kHeader.size() + 2 * kRecordingColumn
 constexpr std::int64_t kMostRowLines = 64;
 constexpr std::size_t kLongestRow = 1 << 16;
 constexpr qint64 kBlockSize = 1 << 20;
-// How much of a bad field a message quotes.
+// How much of a bad field an issue quotes.
 constexpr std::size_t kQuotedFieldSize = 40;
 
-enum Column {
-    Time,
-    Sample,
-    Status,
-    Line1,
-    Calibration1 = Line1 + kLineCount,
-    OverLimitLines = Calibration1 + kLineCount,
-    ComputedChecksum,
-    ReceivedChecksum,
-    Note,
-};
-static_assert(Note + 1 == kRecordingColumns);
-
-// The column's name in the header: "line2".
-std::string_view headerName(int column) {
-    std::string_view rest = kHeader;
-    for (int i = 0; i < column; ++i) {
-        rest.remove_prefix(rest.find(',') + 1);
-    }
-    return rest.substr(0, rest.find(','));
-}
-
-QString columnName(int column) {
-    const std::string_view name = headerName(column);
-    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+RecordingIssue issueOf(RecordingIssue::Reason reason) {
+    RecordingIssue issue;
+    issue.reason = reason;
+    return issue;
 }
 
 // The separator of a header line: "," or ";", as a spreadsheet saves it in the user's locale, each name
@@ -53,7 +32,7 @@ std::optional<char> headerSeparator(std::string_view line) {
     for (const char separator : {',', ';'}) {
         std::string_view rest = line;
         for (int column = 0; column < kRecordingColumns; ++column) {
-            const std::string_view name = headerName(column);
+            const std::string_view name = recordingColumnName(column);
             const bool quoted = !rest.empty() && rest.front() == '"';
             if (rest.substr(quoted, name.size()) != name ||
                 (quoted && rest.substr(name.size() + 1, 1) != "\"")) {
@@ -138,56 +117,24 @@ void forEachBlock(QIODevice& device, const Take& take) {
     }
 }
 
-QString notRegular(const QString& path, FileKind kind) {
-    switch (kind) {
-        case FileKind::Missing:
-            return QStringLiteral("cannot open %1: no such file").arg(path);
-        case FileKind::Folder:
-            return QStringLiteral("%1 is a folder, not a file").arg(path);
-        case FileKind::Pipe:
-            return QStringLiteral("%1 is a pipe (FIFO), not a regular file").arg(path);
-        case FileKind::Socket:
-            return QStringLiteral("%1 is a socket, not a regular file").arg(path);
-        case FileKind::Device:
-        case FileKind::Regular:
-        case FileKind::Unknown:
-            break;
-    }
-    return QStringLiteral("%1 is a device, not a regular file").arg(path);
-}
-
 // Opens the file when it is a regular one; otherwise the summary that says why it was not read.
 std::optional<RecordingSummary> openRegular(QFile& file) {
     RecordingSummary summary;
     summary.file = fileKindOf(file.fileName());
-    if (summary.file != FileKind::Regular && summary.file != FileKind::Unknown) {
-        summary.issues.push_back({0, notRegular(QDir::toNativeSeparators(file.fileName()), summary.file),
-                                  RecordingIssue::Kind::File});
-        return summary;
+    const bool regular = summary.file == FileKind::Regular || summary.file == FileKind::Unknown;
+    if (regular && file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        summary.issues.push_back({0,
-                                  QStringLiteral("cannot open %1: %2")
-                                      .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()),
-                                  RecordingIssue::Kind::File});
-        return summary;
-    }
-    return std::nullopt;
+    RecordingIssue issue =
+        issueOf(regular ? RecordingIssue::Reason::CannotOpen : RecordingIssue::Reason::NotRegular);
+    issue.path = QDir::toNativeSeparators(file.fileName());
+    issue.file = summary.file;
+    issue.systemReason = regular ? file.errorString() : QString();
+    summary.issues.push_back(issue);
+    return summary;
 }
 
 }  // namespace
-
-QString RecordingIssue::text() const {
-    return line > 0 ? QStringLiteral("line %1: %2").arg(line).arg(reason) : reason;
-}
-
-QStringList RecordingSummary::issueTexts() const {
-    QStringList texts;
-    for (const RecordingIssue& issue : issues) {
-        texts.append(issue.text());
-    }
-    return texts;
-}
 
 RecordingReader::RecordingReader(TickSeen seen) : m_seen(std::move(seen)) {}
 
@@ -205,7 +152,7 @@ void RecordingReader::takeText(const char* data, std::size_t size) {
         if (!newline) {
             m_carry.append(p, end);
             if (m_line == 0 && m_carry.size() > kLongestHeaderLine) {
-                reject(QStringLiteral("not a test recording: its first line is not the recording header"));
+                reject();
             }
             return;
         }
@@ -227,7 +174,7 @@ void RecordingReader::finish() {
         return;
     }
     if (m_line == 0 && m_carry.empty()) {
-        report(0, QStringLiteral("the file is empty"), RecordingIssue::Kind::File);
+        report(0, issueOf(RecordingIssue::Reason::EmptyFile));
     } else if (m_line == 0) {
         takeLine(m_carry.data(), m_carry.data() + m_carry.size());
     } else if (!m_carry.empty()) {
@@ -253,7 +200,7 @@ void RecordingReader::takeCutShortLine() {
             giveUpOpenRow(quoteNotClosed());
         }
     }
-    report(rowLine, QStringLiteral("the row is cut short (no line end), skipped"));
+    report(rowLine, issueOf(RecordingIssue::Reason::CutShort));
 }
 
 void RecordingReader::takeLine(const char* begin, const char* end) {
@@ -277,7 +224,7 @@ void RecordingReader::takeHeader(const char* begin, const char* end) {
     if (const std::optional<char> separator = headerSeparator(line)) {
         m_separator = *separator;
     } else {
-        reject(QStringLiteral("not a test recording: its first line is not the recording header"));
+        reject();
     }
 }
 
@@ -309,18 +256,13 @@ void RecordingReader::takeRow(const char* begin, const char* end) {
         }
         return;
     }
-    QString fault;
-    if (fields == kTextAfterQuote) {
-        fault = QStringLiteral("column %1: text after the closing quote").arg(m_faultColumn);
-    } else if (fields != kRecordingColumns) {
-        fault = QStringLiteral("%1 columns, not %2").arg(fields).arg(kRecordingColumns);
-    } else if (takeFields()) {
+    if (fields == kRecordingColumns && takeFields()) {
         m_openRowLine = 0;
         m_openRow.clear();
         return;
-    } else {
-        fault = m_fault;
     }
+    // Made for bad rows only: a good one costs no issue.
+    const RecordingIssue fault = fields == kRecordingColumns ? m_fault : splitFault(fields);
     if (m_openRowLine > 0) {
         giveUpOpenRow(fault);
     } else {
@@ -331,9 +273,9 @@ void RecordingReader::takeRow(const char* begin, const char* end) {
 bool RecordingReader::takeFields() {
     std::optional<UnitReturn> back;
     if (m_rowLine == 2) {
-        takeFacts(m_fields[Note]);
-    } else if (m_fields[Note].size > 0) {
-        back = takeLaterNote(m_fields[Note]);
+        takeFacts(m_fields[kNoteColumn]);
+    } else if (m_fields[kNoteColumn].size > 0) {
+        back = takeLaterNote(m_fields[kNoteColumn]);
     }
     const std::optional<RecordedTick> tick = parseRow();
     if (!tick) {
@@ -353,7 +295,7 @@ bool RecordingReader::takeFields() {
 
 // A row over several lines that is no good row, most likely a stray quote: its first line is skipped, and
 // the lines after it are read again as rows of their own, so that the quote costs one row.
-void RecordingReader::giveUpOpenRow(const QString& fault) {
+void RecordingReader::giveUpOpenRow(const RecordingIssue& fault) {
     const std::string lines = std::move(m_openRow);
     m_openRow.clear();
     report(m_openRowLine, fault);
@@ -367,8 +309,21 @@ void RecordingReader::giveUpOpenRow(const QString& fault) {
     }
 }
 
-QString RecordingReader::quoteNotClosed() const {
-    return QStringLiteral("column %1: a quoted field is not closed").arg(m_faultColumn);
+RecordingIssue RecordingReader::splitFault(int fields) const {
+    if (fields == kTextAfterQuote) {
+        RecordingIssue issue = issueOf(RecordingIssue::Reason::TextAfterQuote);
+        issue.column = m_faultColumn;
+        return issue;
+    }
+    RecordingIssue issue = issueOf(RecordingIssue::Reason::ColumnCount);
+    issue.columns = fields;
+    return issue;
+}
+
+RecordingIssue RecordingReader::quoteNotClosed() const {
+    RecordingIssue issue = issueOf(RecordingIssue::Reason::QuoteNotClosed);
+    issue.column = m_faultColumn;
+    return issue;
 }
 
 int RecordingReader::split(const char* begin, const char* end) {
@@ -388,7 +343,7 @@ int RecordingReader::split(const char* begin, const char* end) {
                 const auto* quote =
                     static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
                 if (!quote) {
-                    m_faultColumn = count + 1;
+                    m_faultColumn = count;
                     return kQuoteOpen;
                 }
                 unquoted->append(p, quote);
@@ -400,7 +355,7 @@ int RecordingReader::split(const char* begin, const char* end) {
                 ++p;
             }
             if (p != end && *p != separator) {
-                m_faultColumn = count + 1;
+                m_faultColumn = count;
                 return kTextAfterQuote;
             }
             field = {unquoted->data(), unquoted->size()};
@@ -421,23 +376,26 @@ int RecordingReader::split(const char* begin, const char* end) {
     }
 }
 
+void RecordingReader::fault(RecordingIssue::Reason reason, int column) {
+    const Field& field = m_fields[column];
+    m_fault = issueOf(reason);
+    m_fault.column = column;
+    m_fault.text =
+        QString::fromUtf8(field.data, static_cast<qsizetype>(std::min(field.size, kQuotedFieldSize)));
+}
+
 std::optional<RecordedTick> RecordingReader::parseRow() {
-    const auto text = [this](int column) {
-        const Field& field = m_fields[column];
-        return QString::fromUtf8(field.data, static_cast<qsizetype>(std::min(field.size, kQuotedFieldSize)));
-    };
+    using Reason = RecordingIssue::Reason;
     const auto number = [&](int column, std::uint32_t max, auto& out) {
         const Field& field = m_fields[column];
         const std::optional<std::uint64_t> value = decimal(field.data, field.size);
         if (!value) {
-            const char* const fault = fraction({field.data, field.size}) ? "%1 \"%2\" is not a whole number"
-                                                                         : "%1 \"%2\" is not a number";
-            m_fault = QString::fromLatin1(fault).arg(columnName(column), text(column));
+            fault(fraction({field.data, field.size}) ? Reason::NotWholeNumber : Reason::NotNumber, column);
             return false;
         }
         if (*value > max) {
-            m_fault =
-                QStringLiteral("%1 is %2, outside 0..%3").arg(columnName(column), text(column)).arg(max);
+            fault(Reason::OutOfRange, column);
+            m_fault.max = max;
             return false;
         }
         out = static_cast<std::remove_reference_t<decltype(out)>>(*value);
@@ -445,39 +403,36 @@ std::optional<RecordedTick> RecordingReader::parseRow() {
     };
 
     RecordedTick tick;
-    const Field& time = m_fields[Time];
+    const Field& time = m_fields[kTimeColumn];
     int utcOffsetMinutes = 0;
     const std::optional<std::int64_t> timeMs =
         parseRecordingTime(time.data, time.size, &utcOffsetMinutes, &m_lastDay);
     if (!timeMs) {
-        m_fault = QStringLiteral("time \"%1\" is not yyyy-MM-ddTHH:mm:ss.zzz±hh:mm").arg(text(Time));
+        fault(Reason::BadTime, kTimeColumn);
         return std::nullopt;
     }
     tick.timeMs = *timeMs;
     tick.utcOffsetMinutes = static_cast<std::int16_t>(utcOffsetMinutes);
-    if (!number(Sample, INT32_MAX, tick.sample)) {
+    if (!number(kSampleColumn, INT32_MAX, tick.sample)) {
         return std::nullopt;
     }
-    const std::optional<TickStatus> status = tickStatusNamed({m_fields[Status].data, m_fields[Status].size});
+    const Field& statusField = m_fields[kStatusColumn];
+    const std::optional<TickStatus> status = tickStatusNamed({statusField.data, statusField.size});
     if (!status) {
-        m_fault = QStringLiteral("status \"%1\" is none of %2")
-                      .arg(text(Status), QString::fromStdString(tickStatusNames()));
+        fault(Reason::UnknownStatus, kStatusColumn);
         return std::nullopt;
     }
     tick.status = *status;
 
     const std::optional<std::uint8_t> mask =
-        overLimitMask({m_fields[OverLimitLines].data, m_fields[OverLimitLines].size});
+        overLimitMask({m_fields[kOverLimitColumn].data, m_fields[kOverLimitColumn].size});
     if (!mask) {
-        m_fault = QStringLiteral("over_limit \"%1\" is not line numbers 1..%2, ascending, joined by spaces")
-                      .arg(text(OverLimitLines))
-                      .arg(kLineCount);
+        fault(Reason::BadOverLimit, kOverLimitColumn);
         return std::nullopt;
     }
     if ((*mask != 0) != (tick.status == TickStatus::OverLimit)) {
-        m_fault = *mask == 0
-                      ? QStringLiteral("an over_limit row names no line over the limit")
-                      : QStringLiteral("over_limit lines on a %1 row").arg(tickStatusName(tick.status));
+        fault(*mask == 0 ? Reason::NoLineOverLimit : Reason::OverLimitLines, kOverLimitColumn);
+        m_fault.status = tick.status;
         return std::nullopt;
     }
     tick.overLimitMask = *mask;
@@ -485,32 +440,35 @@ std::optional<RecordedTick> RecordingReader::parseRow() {
     // A failed row's cells are empty, or, in recordings written before, hold the levels the window kept:
     // no measurement either way. A line over the limit holds the word the unit sent.
     const auto level = [&](int line) {
-        const int column = Line1 + line;
+        const int column = kLine1Column + line;
         if (!holdsLevels(tick.status)) {
             std::uint16_t kept = 0;
             return m_fields[column].size == 0 || number(column, kMaxPlausibleLevel, kept);
         }
         if (m_fields[column].size == 0) {
-            m_fault = QStringLiteral("%1 is empty; %2 rows hold all four levels")
-                          .arg(columnName(column), tickStatusName(tick.status));
+            fault(Reason::LevelMissing, column);
+            m_fault.status = tick.status;
             return false;
         }
         return number(column, tick.lineMeasured(line) ? kMaxPlausibleLevel : kMaxWord, tick.levels[line]);
     };
     for (int line = 0; line < kLineCount; ++line) {
-        if (!level(line) || !number(Calibration1 + line, kMaxWord, tick.calibration[line])) {
+        if (!level(line) || !number(kCalibration1Column + line, kMaxWord, tick.calibration[line])) {
             return std::nullopt;
         }
     }
 
-    const bool hasChecksums = m_fields[ComputedChecksum].size > 0 || m_fields[ReceivedChecksum].size > 0;
+    const bool hasChecksums =
+        m_fields[kComputedChecksumColumn].size > 0 || m_fields[kReceivedChecksumColumn].size > 0;
     if (tick.status == TickStatus::ChecksumError) {
-        if (!number(ComputedChecksum, kMaxByte, tick.computedChecksum) ||
-            !number(ReceivedChecksum, kMaxByte, tick.receivedChecksum)) {
+        if (!number(kComputedChecksumColumn, kMaxByte, tick.computedChecksum) ||
+            !number(kReceivedChecksumColumn, kMaxByte, tick.receivedChecksum)) {
             return std::nullopt;
         }
     } else if (hasChecksums) {
-        m_fault = QStringLiteral("checksums on a %1 row").arg(tickStatusName(tick.status));
+        fault(Reason::Checksums,
+              m_fields[kComputedChecksumColumn].size > 0 ? kComputedChecksumColumn : kReceivedChecksumColumn);
+        m_fault.status = tick.status;
         return std::nullopt;
     }
     return tick;
@@ -519,55 +477,54 @@ std::optional<RecordedTick> RecordingReader::parseRow() {
 // The note is about the test, not the row: a bad one is reported, and the row kept.
 void RecordingReader::takeFacts(const Field& note) {
     if (note.size == 0) {
-        reportNote(QStringLiteral("the first row's note holds no test facts"));
+        reportNote(RecordingIssue::Reason::NoFacts);
         return;
     }
     FactsParse facts = parseFactsNote(QByteArray::fromRawData(note.data, static_cast<qsizetype>(note.size)));
     if (facts.facts) {
         m_summary.facts = std::move(facts.facts);
     } else {
-        reportNote(QStringLiteral("the note's test facts: %1").arg(facts.error));
+        reportNote(RecordingIssue::Reason::BadFacts, facts.error);
     }
 }
 
 std::optional<UnitReturn> RecordingReader::takeLaterNote(const Field& note) {
     if (!m_portLostBefore) {
-        reportNote(QStringLiteral("a note outside the first row, ignored"));
+        reportNote(RecordingIssue::Reason::StrayNote);
         return std::nullopt;
     }
     ReturnParse parse =
         parseReturnNote(QByteArray::fromRawData(note.data, static_cast<qsizetype>(note.size)));
     if (!parse.back) {
-        reportNote(QStringLiteral("the note of the unit's return: %1").arg(parse.error));
+        reportNote(RecordingIssue::Reason::BadReturn, parse.error);
     }
     return std::move(parse.back);
 }
 
-void RecordingReader::reject(const QString& reason) {
-    report(0, reason, RecordingIssue::Kind::File);
+void RecordingReader::reject() {
+    report(0, issueOf(RecordingIssue::Reason::NotRecording));
     m_rejected = true;
     m_carry.clear();
 }
 
-void RecordingReader::report(std::int64_t line, const QString& reason, RecordingIssue::Kind kind) {
-    m_summary.issues.push_back({line, reason, kind});
+void RecordingReader::report(std::int64_t line, RecordingIssue issue) {
+    issue.line = line;
+    m_summary.issues.push_back(std::move(issue));
 }
 
-void RecordingReader::reportNote(const QString& reason) {
-    report(m_rowLine, reason, RecordingIssue::Kind::Note);
+void RecordingReader::reportNote(RecordingIssue::Reason reason, const NoteError& note) {
+    RecordingIssue issue = issueOf(reason);
+    issue.note = note;
+    report(m_rowLine, std::move(issue));
 }
 
 // Rows stay in the order of the file: the clock may be set back by hand or by a time service.
 void RecordingReader::reportClockBack(const RecordedTick& tick) {
-    const auto timeText = [](std::int64_t ms, int utcOffsetMinutes) {
-        return QString::fromStdString(formatRecordingTime(ms, utcOffsetMinutes * 60));
-    };
-    report(m_rowLine,
-           QStringLiteral("the clock went back from %1 (line %2) to %3; the row is kept")
-               .arg(timeText(m_lastKept->ms, m_lastKept->utcOffsetMinutes))
-               .arg(m_lastKept->line)
-               .arg(timeText(tick.timeMs, tick.utcOffsetMinutes)),
-           RecordingIssue::Kind::ClockBack);
+    RecordingIssue issue = issueOf(RecordingIssue::Reason::ClockBack);
+    issue.before = {m_lastKept->ms, m_lastKept->utcOffsetMinutes};
+    issue.beforeLine = m_lastKept->line;
+    issue.time = {tick.timeMs, tick.utcOffsetMinutes};
+    report(m_rowLine, std::move(issue));
 }
 
 // Large blocks copied from the page cache cost less here than mapping the file, whose every page

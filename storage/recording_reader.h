@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -11,6 +10,7 @@
 
 #include "file_kind.h"
 #include "recording_format.h"
+#include "recording_issue.h"
 #include "text_decoder.h"
 
 class QIODevice;
@@ -23,22 +23,6 @@ class QIODevice;
 // every field quoted, whole numbers as "71.0", times as pandas writes them, a quoted note over several
 // lines (the row is named by its first line).
 namespace zorvik {
-
-struct RecordingIssue {
-    enum class Kind {
-        File,        // the file as a whole: it is no recording, or it could not be read
-        SkippedRow,  // the row could not be read and is skipped
-        Note,        // the row's note; the row is kept
-        ClockBack,   // the row's time is earlier than the row before: the clock was set back; the row is kept
-    };
-    // The file's line (the header is line 1); 0 for the file as a whole.
-    std::int64_t line = 0;
-    QString reason;
-    Kind kind = Kind::SkippedRow;
-
-    // "line 7: line2 is 5000, outside 0..4095".
-    QString text() const;
-};
 
 // A row after a port_lost row whose note says the unit came back.
 struct RecordedReturn {
@@ -60,9 +44,6 @@ struct RecordingSummary {
     // In the order of the file; a return on a skipped row is not kept.
     std::vector<RecordedReturn> returns;
     std::vector<RecordingIssue> issues;
-
-    // Each issue's text, in the order of the file.
-    QStringList issueTexts() const;
 };
 
 class RecordingReader {
@@ -97,19 +78,22 @@ private:
     void takeRow(const char* begin, const char* end);
     // The row in m_fields, whole; false when it is no good row, m_fault saying why.
     bool takeFields();
-    void giveUpOpenRow(const QString& fault);
-    QString quoteNotClosed() const;
+    void giveUpOpenRow(const RecordingIssue& fault);
+    // Why a row split into `fields` (other than kRecordingColumns, or a SplitFault) is no row.
+    RecordingIssue splitFault(int fields) const;
+    RecordingIssue quoteNotClosed() const;
     void takeCutShortLine();
     // Splits the row into m_fields; the number of fields, or a SplitFault with its column in m_faultColumn.
     int split(const char* begin, const char* end);
     std::optional<RecordedTick> parseRow();
+    // Sets m_fault: `column` is at fault for `reason`.
+    void fault(RecordingIssue::Reason reason, int column);
     void takeFacts(const Field& note);
     // A note on a row after the first: the unit's return, when the row kept before was port_lost.
     std::optional<UnitReturn> takeLaterNote(const Field& note);
-    void reject(const QString& reason);
-    void report(std::int64_t line, const QString& reason,
-                RecordingIssue::Kind kind = RecordingIssue::Kind::SkippedRow);
-    void reportNote(const QString& reason);
+    void reject();
+    void report(std::int64_t line, RecordingIssue issue);
+    void reportNote(RecordingIssue::Reason reason, const NoteError& note = {});
     void reportClockBack(const RecordedTick& tick);
 
     TickSeen m_seen;
@@ -143,7 +127,7 @@ private:
     std::array<Field, kRecordingColumns> m_fields;
     // Quoted fields unquoted, one buffer per column so that the views stay valid for the row.
     std::array<std::string, kRecordingColumns> m_unquoted;
-    QString m_fault;
+    RecordingIssue m_fault;
 };
 
 // Reads the whole device from where it stands, in large blocks, handing each good row to `seen`.

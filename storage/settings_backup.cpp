@@ -59,11 +59,12 @@ BackupResult saveSettingsBackup(const QString& folder, const QDateTime& time, co
 
 HeldSettingsParse heldSettingsOfBackup(const SettingsFile& file) {
     const QString path = QStringLiteral("backup.") + kHeldKey;
-    if (!file.backup || !file.backup->contains(kHeldKey)) {
-        return {std::nullopt,
-                QStringLiteral("no \"%1\" (what the unit held before a write): not a backup").arg(path)};
-    }
     HeldSettingsParse parse;
+    if (!file.backup || !file.backup->contains(kHeldKey)) {
+        parse.error.kind = SettingsFileError::Kind::NotBackup;
+        parse.error.field = path;
+        return parse;
+    }
     parse.settings = parseSettingsJson(file.backup->value(kHeldKey), path, SettingsLimits::Unit, parse.error);
     return parse;
 }

@@ -26,8 +26,8 @@ BackupResult saveSettingsBackup(const QString& folder, const QDateTime& time, co
 
 struct HeldSettingsParse {
     std::optional<UnitSettings> settings;
-    // Why there are none, naming the field at fault; empty when there are.
-    QString error;
+    // Why there are none, naming the field at fault; none when there are.
+    SettingsFileError error;
 };
 
 // The unit's raw words a backup keeps, to be written back exactly as the unit held them.

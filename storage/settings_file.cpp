@@ -4,7 +4,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QLocale>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -24,37 +23,27 @@ QString linePath(int lineIndex) {
     return QStringLiteral("%1[%2]").arg(kLinesKey).arg(lineIndex);
 }
 
-// How a value that does not fit is shown back to the one who wrote it.
-QString describe(const QJsonValue& value) {
-    switch (value.type()) {
-        case QJsonValue::String:
-            return QLatin1Char('"') + value.toString() + QLatin1Char('"');
-        case QJsonValue::Double:
-            return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-        case QJsonValue::Bool:
-            return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-        case QJsonValue::Null:
-            return QStringLiteral("null");
-        case QJsonValue::Array:
-            return QStringLiteral("an array");
-        case QJsonValue::Object:
-            return QStringLiteral("an object");
-        case QJsonValue::Undefined:
-            break;
-    }
-    return QStringLiteral("nothing");
+SettingsFileError fieldError(SettingsFileError::Kind kind, const QString& field,
+                             const QJsonValue& value = QJsonValue::Undefined) {
+    SettingsFileError error;
+    error.kind = kind;
+    error.field = field;
+    error.value = value;
+    return error;
 }
 
 // Accepts whole numbers only; 5.0 is 5, but 5.5 and "5" are no setting.
 std::optional<int> wholeNumber(const QJsonValue& value, const QString& path, int min, int max,
-                               QString& error) {
+                               SettingsFileError& error) {
     const double number = value.toDouble();
     if (!value.isDouble() || !std::isfinite(number) || std::trunc(number) != number) {
-        error = QStringLiteral("\"%1\" must be a whole number, not %2").arg(path, describe(value));
+        error = fieldError(SettingsFileError::Kind::NotWholeNumber, path, value);
         return std::nullopt;
     }
     if (number < min || number > max) {
-        error = QStringLiteral("\"%1\" is %2, outside %3..%4").arg(path, describe(value)).arg(min).arg(max);
+        error = fieldError(SettingsFileError::Kind::OutOfRange, path, value);
+        error.min = min;
+        error.max = max;
         return std::nullopt;
     }
     return static_cast<int>(number);
@@ -63,61 +52,52 @@ std::optional<int> wholeNumber(const QJsonValue& value, const QString& path, int
 // Every key of `object` must be known and every required one present; `prefix` places the object in
 // the file for the message.
 bool hasExactKeys(const QJsonObject& object, const QStringList& required, const QStringList& optional,
-                  const QString& prefix, QString& error) {
+                  const QString& prefix, SettingsFileError& error) {
     for (const QString& key : object.keys()) {
         if (!required.contains(key) && !optional.contains(key)) {
-            error = QStringLiteral("unknown field \"%1%2\"").arg(prefix, key);
+            error = fieldError(SettingsFileError::Kind::UnknownField, prefix + key);
             return false;
         }
     }
     for (const QString& key : required) {
         if (!object.contains(key)) {
-            error = QStringLiteral("missing field \"%1%2\"").arg(prefix, key);
+            error = fieldError(SettingsFileError::Kind::MissingField, prefix + key);
             return false;
         }
     }
     return true;
 }
 
-bool readHeader(const QJsonObject& root, QString& error) {
+bool readHeader(const QJsonObject& root, SettingsFileError& error) {
     if (!root.contains(kFormatKey)) {
-        error = QStringLiteral("missing field \"%1\"").arg(kFormatKey);
+        error = fieldError(SettingsFileError::Kind::MissingField, kFormatKey);
         return false;
     }
     if (root.value(kFormatKey) != QJsonValue(kSettingsFileFormat)) {
-        error = QStringLiteral("\"%1\" must be \"%2\", not %3")
-                    .arg(kFormatKey, kSettingsFileFormat, describe(root.value(kFormatKey)));
+        error = fieldError(SettingsFileError::Kind::WrongFormat, kFormatKey, root.value(kFormatKey));
         return false;
     }
     if (!root.contains(kVersionKey)) {
-        error = QStringLiteral("missing field \"%1\"").arg(kVersionKey);
+        error = fieldError(SettingsFileError::Kind::MissingField, kVersionKey);
         return false;
     }
     const QJsonValue version = root.value(kVersionKey);
     if (version != QJsonValue(kSettingsFileVersion)) {
-        error = QStringLiteral("\"%1\" %2 is not supported; this program reads version %3")
-                    .arg(kVersionKey, describe(version))
-                    .arg(kSettingsFileVersion);
+        error = fieldError(SettingsFileError::Kind::UnsupportedVersion, kVersionKey, version);
+        error.min = error.max = kSettingsFileVersion;
         return false;
     }
     return true;
 }
 
 bool readLines(const QJsonValue& value, const QString& prefix, int maxWord, UnitSettings& settings,
-               QString& error) {
+               SettingsFileError& error) {
     const QJsonArray lines = value.toArray();
-    if (!value.isArray()) {
-        error = QStringLiteral("\"%1\" must be an array of %2 line objects, not %3")
-                    .arg(prefix + kLinesKey)
-                    .arg(kLineCount)
-                    .arg(describe(value));
-        return false;
-    }
-    if (lines.size() != kLineCount) {
-        error = QStringLiteral("\"%1\" has %2 entries; it must have exactly %3, one per line")
-                    .arg(prefix + kLinesKey)
-                    .arg(lines.size())
-                    .arg(kLineCount);
+    if (!value.isArray() || lines.size() != kLineCount) {
+        error = fieldError(value.isArray() ? SettingsFileError::Kind::WrongEntryCount
+                                           : SettingsFileError::Kind::LinesNotArray,
+                           prefix + kLinesKey, value);
+        error.min = error.max = kLineCount;
         return false;
     }
     const QStringList lineKeys{settingsFieldName(SettingsField::Range),
@@ -126,7 +106,7 @@ bool readLines(const QJsonValue& value, const QString& prefix, int maxWord, Unit
     for (int index = 0; index < kLineCount; ++index) {
         const QString path = prefix + linePath(index);
         if (!lines[index].isObject()) {
-            error = QStringLiteral("\"%1\" must be an object, not %2").arg(path, describe(lines[index]));
+            error = fieldError(SettingsFileError::Kind::NotObject, path, lines[index]);
             return false;
         }
         const QJsonObject line = lines[index].toObject();
@@ -160,7 +140,7 @@ QStringList settingsKeys() {
 // The four settings of `object` ("lines", "frequencyCode", "intervalMinutes", "controlDisabled"), each
 // within `limits`; `prefix` places the object in the file for the message.
 bool readSettingsFields(const QJsonObject& object, const QString& prefix, SettingsLimits limits,
-                        UnitSettings& settings, QString& error) {
+                        UnitSettings& settings, SettingsFileError& error) {
     const bool editable = limits == SettingsLimits::Editable;
     const int maxWord = editable ? kMaxSettingValue : kMaxWord;
     if (!readLines(object.value(kLinesKey), prefix, maxWord, settings, error)) {
@@ -184,19 +164,18 @@ bool readSettingsFields(const QJsonObject& object, const QString& prefix, Settin
     const QString controlKey = settingsFieldName(SettingsField::ControlDisabled);
     const QJsonValue controlDisabled = object.value(controlKey);
     if (!controlDisabled.isBool()) {
-        error = QStringLiteral("\"%1\" must be true or false, not %2")
-                    .arg(prefix + controlKey, describe(controlDisabled));
+        error = fieldError(SettingsFileError::Kind::NotTrueOrFalse, prefix + controlKey, controlDisabled);
         return false;
     }
     settings.controlDisabled = controlDisabled.toBool();
     return true;
 }
 
-bool readCalibration(const QJsonValue& value, LineWords& calibration, QString& error) {
+bool readCalibration(const QJsonValue& value, LineWords& calibration, SettingsFileError& error) {
     const QJsonArray values = value.toArray();
     if (!value.isArray() || values.size() != kLineCount) {
-        error =
-            QStringLiteral("\"%1\" must list %2 values, one per line").arg(kCalibrationKey).arg(kLineCount);
+        error = fieldError(SettingsFileError::Kind::CalibrationNotList, kCalibrationKey, value);
+        error.min = error.max = kLineCount;
         return false;
     }
     for (int index = 0; index < kLineCount; ++index) {
@@ -210,7 +189,7 @@ bool readCalibration(const QJsonValue& value, LineWords& calibration, QString& e
     return true;
 }
 
-SettingsFileParse failure(const QString& error) {
+SettingsFileParse failure(const SettingsFileError& error) {
     return {std::nullopt, error};
 }
 
@@ -292,18 +271,19 @@ SettingsFileParse parseSettingsFile(const QByteArray& bytes, SettingsLimits limi
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        return failure(QStringLiteral("not valid JSON: %1 at offset %2")
-                           .arg(parseError.errorString())
-                           .arg(parseError.offset));
+        SettingsFileError error;
+        error.kind = SettingsFileError::Kind::NotJson;
+        error.json = parseError;
+        return failure(error);
     }
     if (!document.isObject()) {
-        return failure(QStringLiteral("the file must hold a JSON object"));
+        return failure(fieldError(SettingsFileError::Kind::NotJsonObject, QString()));
     }
     if (const std::optional<QString> twice = firstDuplicateKey(bytes)) {
-        return failure(QStringLiteral("field \"%1\" is given more than once").arg(*twice));
+        return failure(fieldError(SettingsFileError::Kind::FieldTwice, *twice));
     }
     const QJsonObject root = document.object();
-    QString error;
+    SettingsFileError error;
     // A file of another format or version may well have other fields: say that first.
     if (!readHeader(root, error) || !hasExactKeys(root, settingsKeys() + QStringList{kFormatKey, kVersionKey},
                                                   {kCalibrationKey, kBackupKey}, QString(), error)) {
@@ -323,18 +303,17 @@ SettingsFileParse parseSettingsFile(const QByteArray& bytes, SettingsLimits limi
     if (root.contains(kBackupKey)) {
         const QJsonValue backup = root.value(kBackupKey);
         if (!backup.isObject()) {
-            return failure(
-                QStringLiteral("\"%1\" must be an object, not %2").arg(kBackupKey, describe(backup)));
+            return failure(fieldError(SettingsFileError::Kind::NotObject, kBackupKey, backup));
         }
         file.backup = backup.toObject();
     }
-    return {file, QString()};
+    return {file, {}};
 }
 
 std::optional<UnitSettings> parseSettingsJson(const QJsonValue& value, const QString& path,
-                                              SettingsLimits limits, QString& error) {
+                                              SettingsLimits limits, SettingsFileError& error) {
     if (!value.isObject()) {
-        error = QStringLiteral("\"%1\" must be an object, not %2").arg(path, describe(value));
+        error = fieldError(SettingsFileError::Kind::NotObject, path, value);
         return std::nullopt;
     }
     const QString prefix = path + QLatin1Char('.');

@@ -9,6 +9,7 @@
 #include "editable_range.h"
 #include "protocol.h"
 #include "settings_diff.h"
+#include "settings_file_error.h"
 
 // The settings file: a unit's editable settings as JSON, so that settings read from one unit can be
 // kept, edited by hand and written to others.
@@ -47,12 +48,12 @@ enum class SettingsLimits { Editable, Unit };
 // Reads a settings object as settingsJson() writes it, with exactly its fields; `path` places it in the
 // file for the error ("backup.held").
 std::optional<UnitSettings> parseSettingsJson(const QJsonValue& value, const QString& path,
-                                              SettingsLimits limits, QString& error);
+                                              SettingsLimits limits, SettingsFileError& error);
 
 struct SettingsFileParse {
     std::optional<SettingsFile> file;
-    // Why there is no file, naming the field at fault; empty when there is one.
-    QString error;
+    // Why there is no file, naming the field at fault; none when there is one.
+    SettingsFileError error;
 };
 
 // Accepts only a complete, known file: every field present, none unknown, every value within `limits`

@@ -9,7 +9,10 @@
 namespace zorvik {
 namespace {
 
-SettingsFileParse failure(const QString& error) {
+SettingsFileParse cannotRead(const QFile& file) {
+    SettingsFileError error;
+    error.kind = SettingsFileError::Kind::CannotRead;
+    error.systemReason = file.errorString();
     return {std::nullopt, error};
 }
 
@@ -27,7 +30,7 @@ SettingsFileParse readSettingsFile(const QString& path) {
         opened = file.open(mode);
     }
     if (!opened) {
-        return failure(QStringLiteral("cannot read: %1").arg(file.errorString()));
+        return cannotRead(file);
     }
     // One byte beyond the limit tells a file of exactly the limit from a larger one.
     QByteArray bytes(kMaxSettingsFileSize + 1, Qt::Uninitialized);
@@ -35,7 +38,7 @@ SettingsFileParse readSettingsFile(const QString& path) {
     while (filled < bytes.size()) {
         const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled);
         if (got < 0) {
-            return failure(QStringLiteral("cannot read: %1").arg(file.errorString()));
+            return cannotRead(file);
         }
         if (got == 0) {
             break;
@@ -43,14 +46,18 @@ SettingsFileParse readSettingsFile(const QString& path) {
         filled += got;
     }
     if (filled > kMaxSettingsFileSize) {
-        return failure(QStringLiteral("larger than %1 KiB; no settings file is that large")
-                           .arg(kMaxSettingsFileSize / 1024));
+        SettingsFileError error;
+        error.kind = SettingsFileError::Kind::TooLarge;
+        error.max = kMaxSettingsFileSize;
+        return {std::nullopt, error};
     }
     TextDecoder decoder;
     std::string text(decoder.feed(bytes.constData(), static_cast<std::size_t>(filled)));
     text += decoder.finish();
     if (decoder.endedInsideCharacter()) {
-        return failure(QStringLiteral("cut short: UTF-16 text of an odd number of bytes"));
+        SettingsFileError error;
+        error.kind = SettingsFileError::Kind::CutShort;
+        return {std::nullopt, error};
     }
     return parseSettingsFile(QByteArray::fromStdString(text));
 }

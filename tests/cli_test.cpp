@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "bare_pty.h"
+#include "english_issues.h"
 #include "frame_bytes.h"
 #include "last_port.h"
 #include "locked_pty.h"
@@ -203,7 +204,7 @@ TEST_F(CliTest, ReadJsonIsASettingsFileThatWriteTakes) {
 
     ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
     const SettingsFileParse parsed = parseSettingsFile(read.out.toUtf8());
-    ASSERT_TRUE(parsed.file) << parsed.error.toStdString();
+    ASSERT_TRUE(parsed.file) << englishText(parsed.error).toStdString();
     EXPECT_EQ(parsed.file->settings, otherSettings());
     EXPECT_EQ(parsed.file->calibration, (LineWords{2100, 1900, 2000, 2050}));
 
@@ -369,7 +370,7 @@ TEST_F(CliTest, WriteBacksUpWhatTheUnitHeld) {
     }
     ASSERT_EQ(added.size(), 1);
     const SettingsFileParse parsed = readSettingsFile(backups.filePath(added[0]));
-    ASSERT_TRUE(parsed.file) << parsed.error.toStdString();
+    ASSERT_TRUE(parsed.file) << englishText(parsed.error).toStdString();
     EXPECT_EQ(parsed.file->settings, before);
     ASSERT_TRUE(parsed.file->backup);
     EXPECT_EQ(parsed.file->backup->value("port").toString(), unit.portName());
@@ -754,7 +755,7 @@ TEST_F(CliTest, MeasureRecordsWhatTheUnitReportedForEverySample) {
 
     EXPECT_EQ(result.exitCode, 4) << result.err.toStdString();
     const Recording recording = loadRecordingFile(path);
-    EXPECT_TRUE(recording.summary.issues.empty()) << recording.summary.issueTexts().join('\n').toStdString();
+    EXPECT_TRUE(recording.summary.issues.empty()) << issueTexts(recording.summary).join('\n').toStdString();
     ASSERT_EQ(recording.ticks.size(), 3u);
     const std::vector<TickStatus> statuses{TickStatus::OverLimit, TickStatus::ChecksumError,
                                            TickStatus::Measured};

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "english_issues.h"
 #include "form_fixture.h"
 #include "protocol.h"
 #include "recording_reader.h"
@@ -106,7 +107,7 @@ TEST_P(FormCloseTest, ClosingTheWindowLeavesNothingRunning) {
             loadRecordingFile(QDir(m_dir.filePath("recordings")).filePath(recordings()[0]));
         EXPECT_EQ(recording.ticks.size(), std::size_t{kTicks});
         EXPECT_TRUE(recording.summary.issues.empty())
-            << recording.summary.issueTexts().join('\n').toStdString();
+            << issueTexts(recording.summary).join('\n').toStdString();
     } else {
         EXPECT_TRUE(recordings().isEmpty());
     }

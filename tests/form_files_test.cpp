@@ -16,6 +16,7 @@
 #include <cerrno>
 
 #include "dated_file.h"
+#include "english_issues.h"
 #include "file_choice.h"
 #include "file_error_text.h"
 #include "form_fixture.h"
@@ -157,7 +158,7 @@ TEST_F(FormFilesTest, AWriteIsPrecededByABackupThatCtrlORestores) {
     QFile file(QDir(backupsFolder()).filePath(written[0]));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const SettingsFileParse parsed = parseSettingsFile(file.readAll());
-    ASSERT_TRUE(parsed.file) << parsed.error.toStdString();
+    ASSERT_TRUE(parsed.file) << englishText(parsed.error).toStdString();
     EXPECT_EQ(parsed.file->settings, distinctSettings());
     EXPECT_EQ(parsed.file->calibration, (LineWords{2001, 2002, 2003, 2004}));
     ASSERT_TRUE(parsed.file->backup);
@@ -231,7 +232,7 @@ TEST_F(FormFilesTest, SavesTheSettingsShown) {
     QFile file(chosen());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const SettingsFileParse parsed = parseSettingsFile(file.readAll());
-    ASSERT_TRUE(parsed.file) << parsed.error.toStdString();
+    ASSERT_TRUE(parsed.file) << englishText(parsed.error).toStdString();
     EXPECT_EQ(parsed.file->settings, distinctSettings());
     EXPECT_EQ(parsed.file->calibration, (LineWords{2001, 2002, 2003, 2004}));
 }
@@ -281,8 +282,7 @@ TEST_F(FormFilesTest, ABadFileChangesNothing) {
 
     form->loadSettingsFromFile();
 
-    EXPECT_TRUE(logLines().last().startsWith(log_texts::kSettingsFileError.arg(QString())));
-    EXPECT_TRUE(logLines().last().contains(QString::fromLatin1(beyondTheFields)));
+    EXPECT_EQ(logLines().last(), "Ошибка файла настроек: \"lines[0].range\" = 4097, вне 0..4096");
     EXPECT_EQ(spinValue("SpinEdit2"), before);
 }
 
@@ -336,7 +336,8 @@ TEST_F(FormFilesTest, AnEndlessFileIsRefused) {
 
     form->loadSettingsFromFile();
 
-    EXPECT_EQ(logLines().last(), "Ошибка файла настроек: larger than 64 KiB; no settings file is that large");
+    EXPECT_EQ(logLines().last(),
+              "Ошибка файла настроек: больше 64 КиБ: файл настроек не бывает таким большим");
     EXPECT_EQ(spinValue("SpinEdit2"), before);
 }
 
@@ -359,7 +360,7 @@ TEST_F(FormFilesTest, ExportsAChartsWholeHistoryAfterAClear) {
     EXPECT_EQ(logLines().last(), log_texts::kChartSaved.arg(chosen()));
     // The export is a recording: the same reader reads it, with times and statuses.
     const Recording first = loadRecordingFile(chosen());
-    EXPECT_TRUE(first.summary.issues.empty()) << first.summary.issueTexts().join('\n').toStdString();
+    EXPECT_TRUE(first.summary.issues.empty()) << issueTexts(first.summary).join('\n').toStdString();
     ASSERT_EQ(first.ticks.size(), 2u);
     EXPECT_EQ(first.ticks[0].sample, 4);
     EXPECT_EQ(first.ticks[1].sample, 5);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 
+#include "english_issues.h"
 #include "form_fixture.h"
 #include "frame_bytes.h"
 #include "log_texts.h"
@@ -124,7 +125,7 @@ TEST_F(FormRecordingTest, EachTickRecordsWhatTheUnitReportedWhileTheWindowShowsI
     const QString path = QDir(folder()).filePath(recordings()[0]);
     const std::vector<QStringList> rows = rowCells(path);
     const Recording recording = loadRecordingFile(path);
-    EXPECT_TRUE(recording.summary.issues.empty()) << recording.summary.issueTexts().join('\n').toStdString();
+    EXPECT_TRUE(recording.summary.issues.empty()) << issueTexts(recording.summary).join('\n').toStdString();
     ASSERT_EQ(rows.size(), cases.size());
     ASSERT_EQ(recording.ticks.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -207,7 +208,7 @@ TEST_F(FormRecordingTest, TheNoteKeepsSettingsTheWindowCannotEdit) {
     ASSERT_EQ(recordings().size(), 1);
     const QString path = QDir(folder()).filePath(recordings()[0]);
     const Recording recording = loadRecordingFile(path);
-    EXPECT_TRUE(recording.summary.issues.empty()) << recording.summary.issueTexts().join('\n').toStdString();
+    EXPECT_TRUE(recording.summary.issues.empty()) << issueTexts(recording.summary).join('\n').toStdString();
     ASSERT_TRUE(recording.summary.facts && recording.summary.facts->settings);
     EXPECT_EQ(recording.summary.facts->settings->settings, held);
     const ReviewWindow::Opened review = ReviewWindow::open(path);
@@ -266,7 +267,7 @@ TEST_F(FormRecordingTest, ADiskThatFillsMidTestStopsOnlyTheRecording) {
     EXPECT_EQ(recordingErrors().size(), 1);
     const Recording recording = loadRecordingFile(path);
     EXPECT_EQ(recording.ticks.size(), 3u);
-    EXPECT_TRUE(recording.summary.issues.empty()) << recording.summary.issueTexts().join('\n').toStdString();
+    EXPECT_TRUE(recording.summary.issues.empty()) << issueTexts(recording.summary).join('\n').toStdString();
     EXPECT_EQ(control<TrendChart>("Chart1")->measuredSeries().count(), 6);
 }
 
@@ -311,7 +312,7 @@ TEST_F(FormRecordingTest, ARecordingWhoseFileGoesSaysSoOnceAndGoesOnInANewFile) 
         ASSERT_EQ(after.size(), 1);
         const Recording recording = loadRecordingFile(QDir(caseFolder).filePath(after[0]));
         EXPECT_TRUE(recording.summary.issues.empty())
-            << recording.summary.issueTexts().join('\n').toStdString();
+            << issueTexts(recording.summary).join('\n').toStdString();
         ASSERT_EQ(recording.ticks.size(), later.size());
         for (std::size_t i = 0; i < later.size(); ++i) {
             EXPECT_EQ(recording.ticks[i].levels, later[i]) << i;

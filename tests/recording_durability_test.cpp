@@ -132,7 +132,7 @@ TEST(RecordingDurability, KeepsEveryWrittenRowWhenTheProgramIsKilled) {
     EXPECT_EQ(torn.ticks, recording.ticks);
     ASSERT_EQ(torn.summary.issues.size(), 1u);
     EXPECT_EQ(torn.summary.issues[0].line, static_cast<std::int64_t>(recording.ticks.size()) + 2);
-    EXPECT_TRUE(torn.summary.issues[0].reason.contains("cut short"));
+    EXPECT_EQ(torn.summary.issues[0].reason, RecordingIssue::Reason::CutShort);
 }
 
 struct FullDisk {
@@ -185,7 +185,7 @@ TEST_P(RecordingOnAFullDisk, ReportsItOnceAndStopsTrying) {
         const Recording recording = loadRecordingFile(recorder.filePath());
         std::fprintf(report, "read %zu\n", recording.ticks.size());
         for (const RecordingIssue& issue : recording.summary.issues) {
-            std::fprintf(report, "issue %s\n", qPrintable(issue.reason));
+            std::fprintf(report, "issue %d\n", static_cast<int>(issue.reason));
         }
     });
     ASSERT_TRUE(child.started());
@@ -208,7 +208,8 @@ TEST_P(RecordingOnAFullDisk, ReportsItOnceAndStopsTrying) {
     // The row the disk had no room for may be there in part: it is skipped, and said so.
     ASSERT_LE(lines.size(), std::size_t{kAppends + 2});
     if (lines.size() == kAppends + 2) {
-        EXPECT_NE(lines[kAppends + 1].find("cut short"), std::string::npos) << lines[kAppends + 1];
+        EXPECT_EQ(lines[kAppends + 1],
+                  "issue " + std::to_string(static_cast<int>(RecordingIssue::Reason::CutShort)));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "english_issues.h"
 #include "recording_read_aside.h"
 
 using namespace zorvik;
@@ -63,7 +64,7 @@ TEST(RecordingReadAside, HandsOverWhatTheReaderReadsInOrder) {
             ticks.insert(ticks.end(), batch.begin(), batch.end());
         }
         EXPECT_EQ(ticks, expected.ticks) << c.name;
-        EXPECT_EQ(aside.summary().issueTexts(), expected.summary.issueTexts()) << c.name;
+        EXPECT_EQ(issueTexts(aside.summary()), issueTexts(expected.summary)) << c.name;
         EXPECT_GE(expectedRows, ticks.size()) << c.name;
         EXPECT_LE(expectedRows, ticks.size() + ticks.size() / 20 + 16) << c.name;
     }

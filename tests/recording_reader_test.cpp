@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "english_issues.h"
 #include "recording_reader.h"
 #include "recording_samples.h"
 #include "test_recorder.h"
@@ -169,7 +170,7 @@ TEST(RecordingReader, ReportsEachBadRowByItsLineAndKeepsTheGoodOnes) {
         const std::vector<int> expected = c.kept ? std::vector<int>{0, 1, 2} : std::vector<int>{0, 2};
         EXPECT_EQ(samplesOf(recording.ticks), expected) << c.name;
         EXPECT_TRUE(recording.summary.facts) << c.name;
-        const QStringList texts = recording.summary.issueTexts();
+        const QStringList texts = issueTexts(recording.summary);
         if (!c.fragment) {
             EXPECT_TRUE(texts.isEmpty()) << c.name << ": " << texts.join(" | ").toStdString();
             continue;
@@ -246,7 +247,7 @@ TEST(RecordingReader, JudgesTheFileAsAWhole) {
         const Recording recording = loadBytes(c.bytes);
         EXPECT_EQ(samplesOf(recording.ticks), c.samples) << c.name;
         EXPECT_EQ(recording.summary.facts.has_value(), c.facts) << c.name;
-        const QStringList texts = recording.summary.issueTexts();
+        const QStringList texts = issueTexts(recording.summary);
         ASSERT_EQ(texts.size(), c.issues.size()) << c.name << ": " << texts.join(" | ").toStdString();
         for (int i = 0; i < texts.size(); ++i) {
             EXPECT_TRUE(texts[i].startsWith(c.issues[i])) << c.name << ": " << texts[i].toStdString();
@@ -383,7 +384,7 @@ TEST(RecordingReader, ReadsTheUnitsReturnFromTheRowAfterThePortWasLost) {
         const std::vector<RecordedReturn> expected =
             c.back ? std::vector<RecordedReturn>{{6, 4, *c.back}} : std::vector<RecordedReturn>{};
         EXPECT_EQ(recording.summary.returns, expected);
-        const QStringList texts = recording.summary.issueTexts();
+        const QStringList texts = issueTexts(recording.summary);
         ASSERT_EQ(texts.size(), c.issues.size()) << texts.join(" | ").toStdString();
         for (int i = 0; i < texts.size(); ++i) {
             EXPECT_TRUE(texts[i].startsWith(c.issues[i])) << texts[i].toStdString();
@@ -427,7 +428,7 @@ TEST(RecordingReader, ReadsBackTheReturnTheRecorderWrote) {
 
         const Recording recording = loadRecordingFile(path);
         EXPECT_TRUE(recording.summary.issues.empty())
-            << recording.summary.issueTexts().join(" | ").toStdString();
+            << issueTexts(recording.summary).join(" | ").toStdString();
         EXPECT_EQ(samplesOf(recording.ticks), (std::vector<int>{1, 2, 3}));
         EXPECT_EQ(recording.summary.returns, (std::vector<RecordedReturn>{{4, 3, back}}));
     }
@@ -440,7 +441,7 @@ TEST(RecordingReader, AFailedRowHoldsNoLevels) {
           "1,checksum_error,,,,,5,6,7,8,,12,34,", "1,checksum_error,1,2,3,,5,6,7,8,,12,34,"}) {
         const Recording recording = loadBytes(kHeader + kFirstRow + row3(failed) + kLastRow);
         EXPECT_TRUE(recording.summary.issues.empty())
-            << failed << ": " << recording.summary.issueTexts().join(" | ").toStdString();
+            << failed << ": " << issueTexts(recording.summary).join(" | ").toStdString();
         ASSERT_EQ(recording.ticks.size(), 3u) << failed;
         EXPECT_EQ(recording.ticks[1].levels, LineWords{}) << failed;
         EXPECT_EQ(recording.ticks[1].calibration, (LineWords{5, 6, 7, 8})) << failed;
@@ -466,7 +467,7 @@ TEST(RecordingReader, ReadsTheSameWhateverTheBytesComeIn) {
     file.close();
     const Recording fromFile = loadRecordingFile(file.fileName());
     EXPECT_EQ(fromFile.ticks, whole.ticks);
-    EXPECT_EQ(fromFile.summary.issueTexts(), whole.summary.issueTexts());
+    EXPECT_EQ(issueTexts(fromFile.summary), issueTexts(whole.summary));
 
     for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
         std::vector<RecordedTick> ticks;
@@ -476,7 +477,7 @@ TEST(RecordingReader, ReadsTheSameWhateverTheBytesComeIn) {
         }
         reader.finish();
         EXPECT_EQ(ticks, whole.ticks) << piece;
-        EXPECT_EQ(reader.summary().issueTexts(), whole.summary.issueTexts()) << piece;
+        EXPECT_EQ(issueTexts(reader.summary()), issueTexts(whole.summary)) << piece;
     }
 }
 
@@ -581,12 +582,12 @@ TEST(RecordingReader, ReadsARecordingBackFromASpreadsheetOrPandasWithEveryRow) {
     };
     const Recording own = loadBytes(kOwnForm);
     ASSERT_EQ(own.ticks.size(), 5u);
-    ASSERT_TRUE(own.summary.issues.empty()) << own.summary.issueTexts().join(" | ").toStdString();
+    ASSERT_TRUE(own.summary.issues.empty()) << issueTexts(own.summary).join(" | ").toStdString();
     for (const FormCase& c : cases) {
         const Recording recording = loadBytes(c.bytes);
         EXPECT_EQ(recording.ticks, own.ticks) << c.name;
         EXPECT_EQ(recording.summary.facts, own.summary.facts) << c.name;
-        EXPECT_EQ(recording.summary.issueTexts(), c.issues) << c.name;
+        EXPECT_EQ(issueTexts(recording.summary), c.issues) << c.name;
         for (std::size_t i = 0; i < std::min(recording.ticks.size(), own.ticks.size()); ++i) {
             EXPECT_EQ(recording.ticks[i].utcOffsetMinutes, 60) << c.name << ", tick " << i;
         }
@@ -617,7 +618,7 @@ TEST(RecordingReader, AStrayQuoteCostsOneRow) {
         const Recording recording = loadBytes(bytes);
         ASSERT_EQ(recording.ticks.size(), static_cast<std::size_t>(c.rowsAfter) + 1) << c.name;
         EXPECT_EQ(recording.ticks.back().sample, c.rowsAfter + 1) << c.name;
-        const QStringList texts = recording.summary.issueTexts();
+        const QStringList texts = issueTexts(recording.summary);
         ASSERT_FALSE(texts.isEmpty()) << c.name;
         EXPECT_EQ(texts[0], c.issue) << c.name;
         const QStringList rest = texts.mid(1);
@@ -647,10 +648,11 @@ TEST(RecordingReader, NamesEverySkippedRow) {
     ASSERT_EQ(recording.summary.issues.size(), static_cast<std::size_t>(kRows));
     for (int row = 0; row < kRows; ++row) {
         const RecordingIssue& issue = recording.summary.issues[static_cast<std::size_t>(row)];
-        ASSERT_EQ(issue.kind, RecordingIssue::Kind::SkippedRow) << row;
+        ASSERT_EQ(issue.kind(), RecordingIssue::Kind::SkippedRow) << row;
         ASSERT_EQ(issue.line, row + 3) << row;
-        ASSERT_TRUE(issue.reason.startsWith(defects[static_cast<std::size_t>(row) % defects.size()].second))
-            << row << ": " << issue.reason.toStdString();
+        ASSERT_TRUE(
+            englishReason(issue).startsWith(defects[static_cast<std::size_t>(row) % defects.size()].second))
+            << row << ": " << englishReason(issue).toStdString();
     }
 }
 
@@ -677,10 +679,15 @@ TEST(RecordingReader, KeepsEveryRowWhenTheClockGoesBack) {
         ASSERT_EQ(recording.ticks[i].sample, static_cast<int>(i) + 1);
     }
     EXPECT_LT(recording.ticks[1000].timeMs, recording.ticks[999].timeMs);
-    ASSERT_EQ(recording.summary.issues.size(), 1u) << recording.summary.issueTexts().join('\n').toStdString();
+    ASSERT_EQ(recording.summary.issues.size(), 1u) << issueTexts(recording.summary).join('\n').toStdString();
     const RecordingIssue& step = recording.summary.issues[0];
-    EXPECT_EQ(step.kind, RecordingIssue::Kind::ClockBack);
-    EXPECT_EQ(step.text(),
+    EXPECT_EQ(step.reason, RecordingIssue::Reason::ClockBack);
+    EXPECT_EQ(step.kind(), RecordingIssue::Kind::ClockBack);
+    EXPECT_EQ(step.line, 1002);
+    EXPECT_EQ(step.beforeLine, 1001);
+    EXPECT_EQ(step.before, (RecordedTime{recording.ticks[999].timeMs, 60}));
+    EXPECT_EQ(step.time, (RecordedTime{recording.ticks[1000].timeMs, 60}));
+    EXPECT_EQ(englishText(step),
               "line 1002: the clock went back from 2026-12-14T13:23:15.000+01:00 (line 1001) to "
               "2026-12-14T12:23:20.000+01:00; the row is kept");
 }
@@ -696,7 +703,7 @@ TEST(RecordingReader, ReadsARecordingAcrossTheEndOfSummerTimeWhole) {
                               "2026-10-25T02:00:00.000+01:00,2" + row + "2026-10-25T02:05:00.000+01:00,3" +
                               row + "2026-10-25T02:55:00.000+01:00,4" + row;
     const Recording recording = loadBytes(bytes);
-    EXPECT_TRUE(recording.summary.issues.empty()) << recording.summary.issueTexts().join('\n').toStdString();
+    EXPECT_TRUE(recording.summary.issues.empty()) << issueTexts(recording.summary).join('\n').toStdString();
     ASSERT_EQ(recording.ticks.size(), 4u);
     const std::int64_t endOfSummerMs = 1'792'890'000'000;  // 2026-10-25T01:00:00Z
     const std::vector<std::int64_t> times{endOfSummerMs - 300'000, endOfSummerMs, endOfSummerMs + 300'000,
@@ -738,9 +745,9 @@ TEST(RecordingReader, NamesWhatAPathIsInsteadOfReadingIt) {
         const Recording recording = loadRecordingFile(c.path);
         EXPECT_TRUE(recording.ticks.empty()) << c.path.toStdString();
         EXPECT_EQ(recording.summary.file, c.kind) << c.path.toStdString();
-        EXPECT_EQ(recording.summary.issueTexts(), QStringList{c.issue.arg(c.path)});
+        EXPECT_EQ(issueTexts(recording.summary), QStringList{c.issue.arg(c.path)});
         const RecordingSummary summary = readRecordingFile(c.path, [](const RecordedTick&) {});
-        EXPECT_EQ(summary.issueTexts(), QStringList{c.issue.arg(c.path)});
+        EXPECT_EQ(issueTexts(summary), QStringList{c.issue.arg(c.path)});
     }
     ::close(socket);
 }

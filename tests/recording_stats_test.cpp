@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "english_issues.h"
 #include "recording_reader.h"
 #include "recording_stats.h"
 
@@ -28,7 +29,7 @@ RecordingStats statsOf(const std::string& rows) {
     const RecordingSummary summary =
         readRecording(buffer, [&stats](const RecordedTick& tick) { addTick(stats, tick); });
     for (const RecordingIssue& issue : summary.issues) {
-        EXPECT_EQ(issue.kind, RecordingIssue::Kind::ClockBack) << issue.text().toStdString();
+        EXPECT_EQ(issue.kind(), RecordingIssue::Kind::ClockBack) << englishText(issue).toStdString();
     }
     return stats;
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
@@ -655,10 +656,8 @@ TEST_F(ReviewWindowTest, BadRowsAreCountedUnderTheCharts) {
     ASSERT_TRUE(window);
     EXPECT_EQ(window->ticks().count(), 6);
     EXPECT_FALSE(window->issuesLabel()->isHidden());
-    EXPECT_TRUE(
-        window->issuesLabel()->text().startsWith(QStringLiteral("Пропущено строк: 3, первая — строка 4: ")))
-        << window->issuesLabel()->text().toStdString();
-    EXPECT_TRUE(window->issuesLabel()->text().contains(QStringLiteral("5000")));
+    EXPECT_EQ(window->issuesLabel()->text(),
+              QStringLiteral("Пропущено строк: 3, первая — строка 4: линия1 = 5000, вне 0..4095"));
 }
 
 // The summary's cells, a row per line.
@@ -788,13 +787,11 @@ TEST_F(ReviewWindowTest, EverySkippedRowCanBeRead) {
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->isVisible());
     EXPECT_TRUE(list->list()->isReadOnly());
-    const QStringList entries = list->list()->toPlainText().split(QLatin1Char('\n'));
-    const QStringList starts = {"строка 4: line1 is 5000", "строка 7: ", "строка 8: the clock went back",
-                                "строка 10: the row is cut short"};
-    ASSERT_EQ(entries.size(), starts.size()) << list->list()->toPlainText().toStdString();
-    for (int i = 0; i < starts.size(); ++i) {
-        EXPECT_TRUE(entries[i].startsWith(starts[i])) << entries[i].toStdString();
-    }
+    EXPECT_EQ(list->list()->toPlainText().split(QLatin1Char('\n')),
+              QStringList({"строка 4: линия1 = 5000, вне 0..4095", "строка 7: столбцов: 14, нужно 15",
+                           "строка 8: часы ушли назад: с 15.12.2026 00:00:00.000 +03:00 (строка 6) на "
+                           "14.12.2026 23:59:02.000 +03:00, строка сохранена",
+                           "строка 10: оборвана (нет конца строки), пропущена"}));
 }
 
 TEST_F(ReviewWindowTest, ARecordingWithoutIssuesOffersNoList) {
@@ -812,17 +809,18 @@ TEST_F(ReviewWindowTest, WhatHoldsNoTickOpensNoWindow) {
     const QByteArray header = QByteArray(kRecordingHeader) + '\n';
     const Case cases[] = {
         {"notes.txt", "shopping list\nmilk\n",
-         "Файл «notes.txt» не является записью теста: not a test recording"},
-        {"empty.csv", "", "Файл «empty.csv» не является записью теста: the file is empty"},
+         "Файл «notes.txt» не является записью теста: первая строка — не заголовок записи теста."},
+        {"empty.csv", "", "Файл «empty.csv» не является записью теста: файл пуст."},
         {"header.csv", header, "В записи «header.csv» нет ни одного измерения."},
         {"all-bad.csv", header + "2026-12-15T00:00:09.000+03:00,1,measured\n",
-         "В записи «all-bad.csv» нет ни одной годной строки: пропущено строк: 1, первая — строка 2: "},
+         "В записи «all-bad.csv» нет ни одной годной строки: пропущено строк: 1, первая — строка 2: "
+         "столбцов: 3, нужно 15."},
     };
     for (const Case& c : cases) {
         const ReviewWindow::Opened opened =
             ReviewWindow::open(writeBytes(QString::fromLatin1(c.name), c.bytes));
         EXPECT_FALSE(opened.window) << c.name;
-        EXPECT_TRUE(opened.error.startsWith(c.error)) << c.name << ": " << opened.error.toStdString();
+        EXPECT_EQ(opened.error, c.error) << c.name;
     }
 }
 
@@ -846,6 +844,19 @@ TEST_F(ReviewWindowTest, APathThatIsNoFileIsNamedAtOnce) {
         EXPECT_FALSE(opened.window) << c.path.toStdString();
         EXPECT_EQ(opened.error, QStringLiteral("Запись «%1» не открыта: %2.").arg(c.path, c.words));
     }
+}
+
+// A regular file that cannot be opened is no recording either: the message gives the system's reason. A
+// sysfs attribute without a reader is refused to root too.
+TEST_F(ReviewWindowTest, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason) {
+    const QString path = QStringLiteral("/sys/bus/pci/rescan");
+    QFile probe(path);
+    if (!QFileInfo(path).isFile() || probe.open(QIODevice::ReadOnly)) {
+        GTEST_SKIP() << "no regular file here that cannot be opened";
+    }
+    const ReviewWindow::Opened opened = ReviewWindow::open(path);
+    EXPECT_FALSE(opened.window);
+    EXPECT_EQ(opened.error, QStringLiteral("Запись «%1» не открыта: %2.").arg(path, probe.errorString()));
 }
 
 // "Открыть запись…" in a live chart's menu asks for the file and opens a review window beside the form.

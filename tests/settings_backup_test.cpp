@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "english_findings.h"
 #include "settings_backup.h"
 #include "settings_file.h"
 #include "settings_file_reader.h"
@@ -69,7 +70,7 @@ protected:
 
     SettingsFile read(const QString& path) {
         const SettingsFileParse parsed = readSettingsFile(path);
-        EXPECT_TRUE(parsed.file) << parsed.error.toStdString();
+        EXPECT_TRUE(parsed.file) << englishText(parsed.error).toStdString();
         return parsed.file.value_or(SettingsFile{});
     }
 
@@ -148,7 +149,7 @@ TEST_F(SettingsBackupTest, KeepsTheUnitsOwnWordsForARestore) {
     const SettingsFile file = read(backup.path);
     EXPECT_EQ(file.settings, clampedToEditableRange(heldBeyondTheFields().settings));
     const HeldSettingsParse held = heldSettingsOfBackup(file);
-    ASSERT_TRUE(held.settings) << held.error.toStdString();
+    ASSERT_TRUE(held.settings) << englishText(held.error).toStdString();
     EXPECT_EQ(*held.settings, heldBeyondTheFields().settings);
 }
 
@@ -203,7 +204,7 @@ TEST_F(SettingsBackupTest, AFileWithoutTheUnitsWordsIsNoBackup) {
         }
         const HeldSettingsParse held = heldSettingsOfBackup(file);
         EXPECT_FALSE(held.settings);
-        EXPECT_EQ(held.error, c.error);
+        EXPECT_EQ(englishText(held.error), c.error);
     }
 }
 

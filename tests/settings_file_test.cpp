@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "english_findings.h"
 #include "json_duplicate_keys.h"
 #include "settings_diff.h"
 #include "settings_file.h"
@@ -83,8 +84,8 @@ Edit setLineField(int index, const QString& key, const QJsonValue& value) {
 
 TEST(SettingsFile, ReadsTheDocumentedLayout) {
     const SettingsFileParse parsed = parseSettingsFile(toBytes(validRoot()));
-    ASSERT_TRUE(parsed.file) << parsed.error.toStdString();
-    EXPECT_TRUE(parsed.error.isEmpty());
+    ASSERT_TRUE(parsed.file) << englishText(parsed.error).toStdString();
+    EXPECT_FALSE(parsed.error);
     EXPECT_EQ(parsed.file->settings, sampleSettings());
     ASSERT_TRUE(parsed.file->calibration);
     EXPECT_EQ(*parsed.file->calibration, (LineWords{2010, 1985, 2040, 1970}));
@@ -102,7 +103,7 @@ TEST(SettingsFile, RoundTripsWithAndWithoutCalibration) {
          {std::optional<LineWords>(), std::optional<LineWords>(LineWords{0, 1, 2, 65535})}) {
         const QByteArray bytes = serializeSettingsFile({settings, calibration});
         const SettingsFileParse parsed = parseSettingsFile(bytes);
-        ASSERT_TRUE(parsed.file) << parsed.error.toStdString();
+        ASSERT_TRUE(parsed.file) << englishText(parsed.error).toStdString();
         EXPECT_EQ(parsed.file->settings, settings);
         EXPECT_EQ(parsed.file->calibration, calibration);
         EXPECT_EQ(QJsonDocument::fromJson(bytes).object().contains("calibration"), calibration.has_value());
@@ -144,7 +145,7 @@ TEST(SettingsFile, AcceptsTheEdgesOfEveryRange) {
         QJsonObject root = validRoot();
         c.edit(root);
         const SettingsFileParse parsed = parseSettingsFile(toBytes(root));
-        ASSERT_TRUE(parsed.file) << c.name << ": " << parsed.error.toStdString();
+        ASSERT_TRUE(parsed.file) << c.name << ": " << englishText(parsed.error).toStdString();
         EXPECT_TRUE(c.holds(*parsed.file)) << c.name;
     }
 }
@@ -225,7 +226,7 @@ TEST(SettingsFile, RejectsAnythingButACompleteKnownFile) {
     for (const RejectedCase& c : cases) {
         const SettingsFileParse parsed = parseSettingsFile(c.bytes);
         EXPECT_FALSE(parsed.file) << c.name;
-        EXPECT_EQ(parsed.error, c.message) << c.name;
+        EXPECT_EQ(englishText(parsed.error), c.message) << c.name;
     }
 }
 
@@ -260,10 +261,10 @@ TEST(SettingsFile, TakesTheUnitsWordsOnlyWhenReadAsTheyWere) {
         c.edit(root);
         const SettingsFileParse editable = parseSettingsFile(toBytes(root));
         EXPECT_FALSE(editable.file) << c.name;
-        EXPECT_EQ(editable.error, c.editable) << c.name;
+        EXPECT_EQ(englishText(editable.error), c.editable) << c.name;
         const SettingsFileParse asRead = parseSettingsFile(toBytes(root), SettingsLimits::Unit);
         EXPECT_EQ(asRead.file.has_value(), c.asRead.isEmpty()) << c.name;
-        EXPECT_EQ(asRead.error, c.asRead) << c.name;
+        EXPECT_EQ(englishText(asRead.error), c.asRead) << c.name;
         if (asRead.file) {
             EXPECT_EQ(settingsJson(asRead.file->settings).value("lines"), root.value("lines")) << c.name;
             EXPECT_EQ(asRead.file->settings.frequencyCode, root.value("frequencyCode").toInt()) << c.name;
@@ -296,7 +297,7 @@ TEST(SettingsFile, RejectsAFieldGivenTwiceAtAnyLevel) {
     for (const RejectedCase& c : cases) {
         const SettingsFileParse parsed = parseSettingsFile(c.bytes);
         EXPECT_FALSE(parsed.file) << c.name;
-        EXPECT_EQ(parsed.error, c.message) << c.name;
+        EXPECT_EQ(englishText(parsed.error), c.message) << c.name;
     }
 }
 
@@ -368,26 +369,27 @@ protected:
 
 TEST_F(SettingsFileReading, TakesAFileUpToTheLimitAndRefusesOneByteMore) {
     const SettingsFileParse atLimit = readSettingsFile(fileWith(paddedTo(kMaxSettingsFileSize)));
-    ASSERT_TRUE(atLimit.file) << atLimit.error.toStdString();
+    ASSERT_TRUE(atLimit.file) << englishText(atLimit.error).toStdString();
     EXPECT_EQ(atLimit.file->settings, sampleSettings());
 
     const SettingsFileParse beyond = readSettingsFile(fileWith(paddedTo(kMaxSettingsFileSize + 1)));
     EXPECT_FALSE(beyond.file);
-    EXPECT_EQ(beyond.error, "larger than 64 KiB; no settings file is that large");
+    EXPECT_EQ(englishText(beyond.error), "larger than 64 KiB; no settings file is that large");
 }
 
 TEST_F(SettingsFileReading, RefusesEndlessDevicesAndNamesWhatCannotBeRead) {
     for (const char* endless : {"/dev/zero", "/dev/urandom"}) {
         const SettingsFileParse parsed = readSettingsFile(QString::fromLatin1(endless));
         EXPECT_FALSE(parsed.file) << endless;
-        EXPECT_EQ(parsed.error, "larger than 64 KiB; no settings file is that large") << endless;
+        EXPECT_EQ(englishText(parsed.error), "larger than 64 KiB; no settings file is that large") << endless;
     }
     const SettingsFileParse missing = readSettingsFile(m_dir.filePath(QStringLiteral("none.json")));
-    EXPECT_EQ(missing.error, "cannot read: No such file or directory");
+    EXPECT_EQ(englishText(missing.error), "cannot read: No such file or directory");
     const SettingsFileParse folder = readSettingsFile(m_dir.path());
-    EXPECT_TRUE(folder.error.startsWith("cannot read: ")) << folder.error.toStdString();
+    EXPECT_EQ(folder.error.kind, SettingsFileError::Kind::CannotRead)
+        << englishText(folder.error).toStdString();
     const SettingsFileParse duplicate = readSettingsFile(fileWith(R"({"format":1,"format":2})"));
-    EXPECT_EQ(duplicate.error, "field \"format\" is given more than once");
+    EXPECT_EQ(englishText(duplicate.error), "field \"format\" is given more than once");
 }
 
 TEST_F(SettingsFileReading, TakesNoMoreThanTheLimitAndOneByteFromStandardInput) {
@@ -403,7 +405,7 @@ TEST_F(SettingsFileReading, TakesNoMoreThanTheLimitAndOneByteFromStandardInput) 
     ::dup2(savedStdin, STDIN_FILENO);
     ::close(savedStdin);
     ::close(input);
-    EXPECT_EQ(parsed.error, "larger than 64 KiB; no settings file is that large");
+    EXPECT_EQ(englishText(parsed.error), "larger than 64 KiB; no settings file is that large");
     EXPECT_EQ(consumed, kMaxSettingsFileSize + 1);
 }
 
@@ -432,7 +434,7 @@ TEST_F(SettingsFileReading, TakesTheFileAsWindowsToolsSaveIt) {
     };
     for (const Case& c : cases) {
         const SettingsFileParse parsed = readSettingsFile(fileWith(c.bytes));
-        ASSERT_TRUE(parsed.file) << c.name << ": " << parsed.error.toStdString();
+        ASSERT_TRUE(parsed.file) << c.name << ": " << englishText(parsed.error).toStdString();
         EXPECT_EQ(parsed.file->settings, sampleSettings()) << c.name;
         EXPECT_EQ(parsed.file->calibration, (LineWords{2010, 1985, 2040, 1970})) << c.name;
     }
@@ -440,11 +442,12 @@ TEST_F(SettingsFileReading, TakesTheFileAsWindowsToolsSaveIt) {
     const SettingsFileParse cutShort =
         readSettingsFile(fileWith(encodedWithMark(crlf, QStringConverter::Utf16LE).chopped(1)));
     EXPECT_FALSE(cutShort.file);
-    EXPECT_EQ(cutShort.error, "cut short: UTF-16 text of an odd number of bytes");
+    EXPECT_EQ(cutShort.error.kind, SettingsFileError::Kind::CutShort);
     for (const QByteArray& markAlone : {QByteArray("\xFF\xFE"), QByteArray("\xEF\xBB\xBF")}) {
         const SettingsFileParse empty = readSettingsFile(fileWith(markAlone));
         EXPECT_FALSE(empty.file);
-        EXPECT_EQ(empty.error, readSettingsFile(fileWith(QByteArray())).error) << "as an empty file";
+        EXPECT_EQ(englishText(empty.error), englishText(readSettingsFile(fileWith(QByteArray())).error))
+            << "as an empty file";
     }
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "english_issues.h"
 #include "open_file_name.h"
 #include "recording_reader.h"
 #include "recording_samples.h"
@@ -205,7 +206,7 @@ TEST(TestRecorder, RecordsEveryStatusSoTheReaderGetsItBack) {
 
     const Recording recording = loadRecordingFile(recorder.filePath());
     EXPECT_EQ(recording.ticks, everyStatus());
-    EXPECT_TRUE(recording.summary.issues.empty()) << recording.summary.issues[0].text().toStdString();
+    EXPECT_TRUE(recording.summary.issues.empty()) << issueTexts(recording.summary).join('\n').toStdString();
     EXPECT_EQ(recording.summary.facts, facts());
 
     const QByteArray bytes = contentsOf(recorder.filePath());
@@ -402,7 +403,7 @@ TEST(TestRecorder, GoesOnInANewFileWhenItsFileLosesItsName) {
         EXPECT_EQ(noticed.error.path, first);
         EXPECT_EQ(QFileInfo(recorder.filePath()).absolutePath(), folder);
         const Recording again = loadRecordingFile(recorder.filePath());
-        EXPECT_TRUE(again.summary.issues.empty()) << again.summary.issueTexts().join('\n').toStdString();
+        EXPECT_TRUE(again.summary.issues.empty()) << issueTexts(again.summary).join('\n').toStdString();
         EXPECT_EQ(again.ticks, (std::vector<RecordedTick>{tickNumber(3), tickNumber(4)}));
         EXPECT_EQ(again.summary.facts, facts());
     }

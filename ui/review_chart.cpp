@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "review_texts.h"
 #include "tick_marks.h"
 #include "tick_status_word.h"
 #include "time_ticker.h"
@@ -39,12 +40,11 @@ QString ReviewChart::readoutAt(double key) const {
     const TickStatus status = m_ticks.status(i);
     // Over the limit is about this line only: its other lines were measured.
     const TickStatus shown = status == TickStatus::OverLimit && measured ? TickStatus::Measured : status;
-    QString level = measured ? QString::number(measuredSeries().y(i)) : QStringLiteral("—");
+    QString level = measured ? QString::number(measuredSeries().y(i)) : review_texts::kNoValue;
     if (const std::optional<int> word = m_ticks.overLimitWord(i, m_line)) {
-        level += QStringLiteral(" (в блоке %1)").arg(*word);
+        level += review_texts::kWordSent.arg(*word);
     }
-    return QStringLiteral("%1: %2, уровень %3, калибровка %4, %5")
-        .arg(title(), recordedTimeText(m_ticks, i), level)
+    return review_texts::kReadout.arg(title(), recordedTimeText(m_ticks, i), level)
         .arg(m_ticks.calibration(i, m_line))
         .arg(tickStatusWord(shown));
 }

@@ -3,6 +3,9 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "finding_texts.h"
+#include "review_texts.h"
+
 using namespace zorvik;
 
 namespace {
@@ -14,12 +17,12 @@ const QSize kSize(700, 400);
 ReviewIssues::ReviewIssues(const QString& windowTitle, const std::vector<RecordingIssue>& issues,
                            QWidget* parent)
     : QDialog(parent) {
-    setWindowTitle(QStringLiteral("%1: замечания").arg(windowTitle));
+    setWindowTitle(review_texts::kIssuesTitle.arg(windowTitle));
     resize(kSize);
     QStringList lines;
     lines.reserve(static_cast<int>(issues.size()));
     for (const RecordingIssue& issue : issues) {
-        lines.append(QStringLiteral("строка %1: %2").arg(issue.line).arg(issue.reason));
+        lines.append(recordingIssueText(issue));
     }
     m_list = new QPlainTextEdit(this);
     m_list->setObjectName(QStringLiteral("issuesList"));

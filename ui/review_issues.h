@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <vector>
 
-#include "recording_reader.h"
+#include "recording_issue.h"
 
 class QPlainTextEdit;
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "review_chart.h"
+#include "review_texts.h"
 #include "tick_status_word.h"
 
 using namespace zorvik;
@@ -68,14 +69,14 @@ ReviewLegend::ReviewLegend(const ReviewChart& chart, QWidget* parent) : QWidget(
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kEntryGap);
-    addEntry(lineSample(*chart.measuredGraph()), QStringLiteral("уровень"));
-    addEntry(stepSample(*chart.calibrationGraph()), QStringLiteral("калибровка"));
+    addEntry(lineSample(*chart.measuredGraph()), review_texts::kLevel);
+    addEntry(stepSample(*chart.calibrationGraph()), review_texts::kCalibration);
     addEntry(markSample(*chart.failedMarks()),
              QStringList{tickStatusWord(TickStatus::ReceiveError), tickStatusWord(TickStatus::ChecksumError),
                          tickStatusWord(TickStatus::PortLost)}
                  .join(QStringLiteral(" / ")));
     addEntry(markSample(*chart.overLimitMarks()), tickStatusWord(TickStatus::OverLimit));
-    addEntry(gapSample(*chart.measuredGraph()), QStringLiteral("пропуск в записи"));
+    addEntry(gapSample(*chart.measuredGraph()), review_texts::kGap);
     layout->addStretch(1);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "review_chart.h"
+#include "review_texts.h"
 #include "tick_status_word.h"
 
 using namespace zorvik;
@@ -29,11 +30,11 @@ constexpr int kRowPadding = 6;
 constexpr int kBlockTicks = 4096;
 
 QString optionalText(const std::optional<int>& value) {
-    return value ? QString::number(*value) : QStringLiteral("—");
+    return value ? QString::number(*value) : review_texts::kNoValue;
 }
 
 QString timeText(const std::optional<RecordedTime>& time) {
-    return time ? recordedTimeText(*time) : QStringLiteral("—");
+    return time ? recordedTimeText(*time) : review_texts::kNoValue;
 }
 
 // A word a line in the headings, so that the columns are as narrow as their figures.
@@ -69,17 +70,16 @@ ReviewSummary::ReviewSummary(const ReviewTicks& ticks, const Levels& levels, QWi
     setObjectName(QStringLiteral("summaryTable"));
     QStringList headings;
     for (const QString& heading :
-         {QStringLiteral("всего"), tickStatusWord(TickStatus::Measured),
+         {review_texts::kTicks, tickStatusWord(TickStatus::Measured),
           tickStatusWord(TickStatus::ReceiveError), tickStatusWord(TickStatus::ChecksumError),
-          tickStatusWord(TickStatus::PortLost), tickStatusWord(TickStatus::OverLimit), QStringLiteral("мин"),
-          QStringLiteral("среднее"), QStringLiteral("макс"), QStringLiteral("первая точка"),
-          QStringLiteral("последняя точка")}) {
+          tickStatusWord(TickStatus::PortLost), tickStatusWord(TickStatus::OverLimit), review_texts::kMin,
+          review_texts::kMean, review_texts::kMax, review_texts::kFirstPoint, review_texts::kLastPoint}) {
         headings.append(wordPerLine(heading));
     }
     setHorizontalHeaderLabels(headings);
     QStringList lines;
     for (int line = 0; line < kLineCount; ++line) {
-        lines.append(QStringLiteral("Линия%1").arg(line + 1));
+        lines.append(review_texts::kLineName.arg(line + 1));
         for (int column = 0; column < Columns; ++column) {
             auto* cell = new QTableWidgetItem;
             cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -142,7 +142,7 @@ void ReviewSummary::showStats() {
                                         QString::number(s.portLost),
                                         QString::number(s.overLimit),
                                         optionalText(s.minLevel),
-                                        mean ? QString::number(*mean, 'f', 1) : QStringLiteral("—"),
+                                        mean ? QString::number(*mean, 'f', 1) : review_texts::kNoValue,
                                         optionalText(s.maxLevel),
                                         timeText(s.first),
                                         timeText(s.last)};

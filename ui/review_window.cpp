@@ -14,11 +14,13 @@
 #include <limits>
 #include <optional>
 
+#include "finding_texts.h"
 #include "recording_read_aside.h"
 #include "review_chart.h"
 #include "review_issues.h"
 #include "review_legend.h"
 #include "review_summary.h"
+#include "review_texts.h"
 #include "shared_time_axis.h"
 #include "trend_export.h"
 #include "whole_file.h"
@@ -37,7 +39,7 @@ const RecordingIssue* firstOf(const RecordingSummary& summary, RecordingIssue::K
     const RecordingIssue* first = nullptr;
     count = 0;
     for (const RecordingIssue& issue : summary.issues) {
-        if (issue.kind == kind) {
+        if (issue.kind() == kind) {
             first = first ? first : &issue;
             ++count;
         }
@@ -45,47 +47,26 @@ const RecordingIssue* firstOf(const RecordingSummary& summary, RecordingIssue::K
     return first;
 }
 
-// What the path names when it is no file to read.
-QString kindWords(FileKind kind) {
-    switch (kind) {
-        case FileKind::Missing:
-            return QStringLiteral("нет такого файла");
-        case FileKind::Folder:
-            return QStringLiteral("это папка, а не файл");
-        case FileKind::Pipe:
-            return QStringLiteral("это канал (FIFO), а не обычный файл");
-        case FileKind::Socket:
-            return QStringLiteral("это сокет, а не обычный файл");
-        case FileKind::Device:
-        case FileKind::Regular:
-        case FileKind::Unknown:
-            break;
-    }
-    return QStringLiteral("это устройство, а не обычный файл");
-}
-
-// Why a file opens no window: the path names no file to read, the file is no recording at all, or none
-// of its rows could be read.
+// Why a file opens no window: the path names no file to read, or one that cannot be opened; the file is
+// no recording at all; or none of its rows could be read.
 QString nothingToShow(const QString& path, const RecordingSummary& summary) {
-    if (summary.file != FileKind::Regular && summary.file != FileKind::Unknown) {
-        return QStringLiteral("Запись «%1» не открыта: %2.")
-            .arg(QDir::toNativeSeparators(path), kindWords(summary.file));
-    }
     const QString name = QFileInfo(path).fileName();
-    if (!summary.issues.empty() && summary.issues.front().kind == RecordingIssue::Kind::File) {
-        return QStringLiteral("Файл «%1» не является записью теста: %2.")
-            .arg(name, summary.issues.front().reason);
+    if (!summary.issues.empty() && summary.issues.front().kind() == RecordingIssue::Kind::File) {
+        const RecordingIssue& issue = summary.issues.front();
+        const bool unopened = issue.reason == RecordingIssue::Reason::NotRegular ||
+                              issue.reason == RecordingIssue::Reason::CannotOpen;
+        return unopened
+                   ? review_texts::kNotOpened.arg(QDir::toNativeSeparators(path), recordingIssueReason(issue))
+                   : review_texts::kNotRecording.arg(name, recordingIssueReason(issue));
     }
     int skipped = 0;
     if (const RecordingIssue* first = firstOf(summary, RecordingIssue::Kind::SkippedRow, skipped)) {
-        return QStringLiteral(
-                   "В записи «%1» нет ни одной годной строки: пропущено строк: %2, первая — строка %3: %4.")
-            .arg(name)
+        return review_texts::kNoGoodRow.arg(name)
             .arg(skipped)
             .arg(first->line)
-            .arg(first->reason);
+            .arg(recordingIssueReason(*first));
     }
-    return QStringLiteral("В записи «%1» нет ни одного измерения.").arg(name);
+    return review_texts::kNoTick.arg(name);
 }
 
 }  // namespace
@@ -93,14 +74,14 @@ QString nothingToShow(const QString& path, const RecordingSummary& summary) {
 ReviewWindow::ReviewWindow(const QString& path, FileChooser chooseFile)
     : m_path(path), m_chooseFile(std::move(chooseFile)) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Запись теста — %1").arg(QFileInfo(path).fileName()));
+    setWindowTitle(review_texts::kWindowTitle.arg(QFileInfo(path).fileName()));
     resize(kWindowSize);
 
     auto* charts = new QGridLayout;
     auto* axis = new SharedTimeAxis(this);
     for (int line = 0; line < kLineCount; ++line) {
         auto* chart = new ReviewChart(m_ticks, line, this);
-        chart->setTitle(QStringLiteral("Линия%1").arg(line + 1));
+        chart->setTitle(review_texts::kLineName.arg(line + 1));
         charts->addWidget(chart, line / kChartColumns, line % kChartColumns);
         axis->add(chart);
         connect(chart, &ReviewChart::readoutChanged, this,
@@ -117,8 +98,7 @@ ReviewWindow::ReviewWindow(const QString& path, FileChooser chooseFile)
     connect(m_charts.front()->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), m_summary,
             [this](const QCPRange& range) { m_summary->showBetween(range.lower, range.upper); });
     m_legend = new ReviewLegend(*m_charts.front(), this);
-    m_readout =
-        new QLabel(QStringLiteral("Наведите указатель на график: время, уровень и состояние точки."), this);
+    m_readout = new QLabel(review_texts::kReadoutHint, this);
     m_issues = new QLabel(this);
     m_issues->setWordWrap(true);
     m_issues->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -126,7 +106,7 @@ ReviewWindow::ReviewWindow(const QString& path, FileChooser chooseFile)
     m_saved = new QLabel(this);
     m_saved->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_saved->hide();
-    m_allIssues = new QPushButton(QStringLiteral("Все замечания…"), this);
+    m_allIssues = new QPushButton(review_texts::kAllIssues, this);
     m_allIssues->hide();
     connect(m_allIssues, &QPushButton::clicked, this, &ReviewWindow::showAllIssues);
     auto* issues = new QHBoxLayout;
@@ -200,10 +180,8 @@ void ReviewWindow::showIssues(const RecordingSummary& summary) {
     QStringList sentences;
     int skipped = 0;
     if (const RecordingIssue* first = firstOf(summary, RecordingIssue::Kind::SkippedRow, skipped)) {
-        sentences.append(QStringLiteral("Пропущено строк: %1, первая — строка %2: %3")
-                             .arg(skipped)
-                             .arg(first->line)
-                             .arg(first->reason));
+        sentences.append(
+            review_texts::kSkippedRows.arg(skipped).arg(first->line).arg(recordingIssueReason(*first)));
     }
     int clockSteps = 0;
     if (const RecordingIssue* first = firstOf(summary, RecordingIssue::Kind::ClockBack, clockSteps)) {
@@ -215,7 +193,8 @@ void ReviewWindow::showIssues(const RecordingSummary& summary) {
     m_issues->setText(sentences.join(QLatin1Char('\n')));
     m_issues->show();
     for (const RecordingIssue& issue : summary.issues) {
-        if (issue.kind == RecordingIssue::Kind::SkippedRow || issue.kind == RecordingIssue::Kind::ClockBack) {
+        if (issue.kind() == RecordingIssue::Kind::SkippedRow ||
+            issue.kind() == RecordingIssue::Kind::ClockBack) {
             m_rowIssues.push_back(issue);
         }
     }
@@ -232,15 +211,11 @@ void ReviewWindow::showAllIssues() {
 // axis does about it.
 QString ReviewWindow::clockWentBack(const RecordingIssue& first, int count) const {
     const int after = m_ticks.shifts().front().index;
-    const QString where = QStringLiteral("строка %1, с %2 на %3")
-                              .arg(first.line)
+    const QString where = review_texts::kClockBackAt.arg(first.line)
                               .arg(recordedTimeText(m_ticks, after - 1), recordedTimeText(m_ticks, after));
-    const QString steps =
-        count == 1 ? QStringLiteral("Часы ушли назад: %1.").arg(where)
-                   : QStringLiteral("Часы уходили назад (мест: %1), первое — %2.").arg(count).arg(where);
-    return steps + QStringLiteral(
-                       " Строки показаны в порядке файла: после такого места точки сдвинуты по оси "
-                       "времени вперёд, чтобы она не шла назад; под указателем — записанное время.");
+    const QString steps = count == 1 ? review_texts::kClockBackOnce.arg(where)
+                                     : review_texts::kClockBackMany.arg(count).arg(where);
+    return steps + review_texts::kClockBackAxis;
 }
 
 // The picture is proposed beside the recording, named after it and the line.
@@ -260,8 +235,8 @@ void ReviewWindow::savePng(int line) {
     QString error;
     m_saved->setText(writeWholeFile(
                          name, [chart](QIODevice& out) { return writeTrendPng(*chart, out); }, error)
-                         ? QStringLiteral("Сохранено: %1").arg(shownPath(name))
-                         : QStringLiteral("Не сохранено: %1: %2").arg(shownPath(name), error));
+                         ? review_texts::kSaved.arg(shownPath(name))
+                         : review_texts::kNotSaved.arg(shownPath(name), error));
     m_saved->show();
 }
 
@@ -279,7 +254,7 @@ bool showRecording(const QString& path, QWidget* parent, FileChooser chooseFile,
     if (!opened.window) {
         // Also for a terminal: `--view` may have been typed there.
         qCWarning(lcReview).noquote() << opened.error;
-        QMessageBox::warning(parent, QStringLiteral("Запись теста"), opened.error);
+        QMessageBox::warning(parent, review_texts::kMessageTitle, opened.error);
         return false;
     }
     opened.window.release()->show();

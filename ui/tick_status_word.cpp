@@ -1,17 +1,19 @@
 #include "tick_status_word.h"
 
+#include "review_texts.h"
+
 QString tickStatusWord(zorvik::TickStatus status) {
     switch (status) {
         case zorvik::TickStatus::Measured:
-            return QStringLiteral("измерено");
+            return review_texts::kMeasured;
         case zorvik::TickStatus::OverLimit:
-            return QStringLiteral("выше предела");
+            return review_texts::kOverLimit;
         case zorvik::TickStatus::ReceiveError:
-            return QStringLiteral("ошибка приёма");
+            return review_texts::kReceiveError;
         case zorvik::TickStatus::ChecksumError:
-            return QStringLiteral("ошибка контрольной суммы");
+            return review_texts::kChecksumError;
         case zorvik::TickStatus::PortLost:
-            return QStringLiteral("нет связи");
+            return review_texts::kPortLost;
     }
     return QString();
 }

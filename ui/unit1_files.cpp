@@ -3,6 +3,7 @@
 
 #include "data_folders.h"
 #include "dated_file.h"
+#include "finding_texts.h"
 #include "log_texts.h"
 #include "recording_format.h"
 #include "review_window.h"
@@ -78,7 +79,7 @@ void TForm1::loadSettingsFromFile() {
     }
     const SettingsFileParse parsed = readSettingsFile(name);
     if (!parsed.file) {
-        log(log_texts::kSettingsFileError.arg(parsed.error));
+        log(log_texts::kSettingsFileError.arg(settingsFileErrorText(parsed.error)));
         return;
     }
     setSettingsFieldsVisible(true);

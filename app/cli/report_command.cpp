@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include "console.h"
+#include "english_findings.h"
 #include "recording_reader.h"
 #include "recording_stats.h"
 
@@ -134,8 +135,8 @@ QByteArray jsonReport(const QString& path, const RecordingStats& stats, qint64 s
     QJsonArray issues;
     for (const RecordingIssue& issue : summary.issues) {
         issues.append(QJsonObject{{QStringLiteral("line"), static_cast<qint64>(issue.line)},
-                                  {QStringLiteral("kind"), issueKindKey(issue.kind)},
-                                  {QStringLiteral("reason"), issue.reason}});
+                                  {QStringLiteral("kind"), issueKindKey(issue.kind())},
+                                  {QStringLiteral("reason"), englishReason(issue)}});
     }
     return QJsonDocument(
                QJsonObject{{QStringLiteral("file"), path},
@@ -156,17 +157,17 @@ ExitCode runReport(const CliOptions& options) {
         addTick(stats, tick);
         stretches.add(tick.status);
     });
-    if (!summary.issues.empty() && summary.issues.front().kind == RecordingIssue::Kind::File) {
+    if (!summary.issues.empty() && summary.issues.front().kind() == RecordingIssue::Kind::File) {
         // A path that names no regular file is named in the reason already.
         const bool regular = summary.file == FileKind::Regular || summary.file == FileKind::Unknown;
-        const QString& reason = summary.issues.front().reason;
+        const QString reason = englishReason(summary.issues.front());
         printError(regular ? QStringLiteral("%1: %2").arg(path, reason) : reason);
         return ExitCode::Usage;
     }
     qint64 skipped = 0;
     for (const RecordingIssue& issue : summary.issues) {
-        printError(QStringLiteral("%1: %2").arg(path, issue.text()));
-        skipped += issue.kind == RecordingIssue::Kind::SkippedRow ? 1 : 0;
+        printError(QStringLiteral("%1: %2").arg(path, englishText(issue)));
+        skipped += issue.kind() == RecordingIssue::Kind::SkippedRow ? 1 : 0;
     }
     if (skipped > 0) {
         printError(QStringLiteral("%1: rows skipped: %2, not counted in the summary").arg(path).arg(skipped));

@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "data_folders.h"
+#include "english_findings.h"
 #include "messages.h"
 #include "settings_backup.h"
 #include "settings_diff.h"
@@ -35,7 +36,7 @@ bool warnAboutUneditableValues(const UnitSettings& settings) {
 std::optional<SettingsFile> settingsFileOrSay(const QString& path) {
     SettingsFileParse parsed = readSettingsFile(path);
     if (!parsed.file) {
-        printError(QStringLiteral("%1: %2").arg(path, parsed.error));
+        printError(QStringLiteral("%1: %2").arg(path, englishText(parsed.error)));
     }
     return std::move(parsed.file);
 }
@@ -146,7 +147,7 @@ ExitCode runRestore(const CliOptions& options) {
     }
     const HeldSettingsParse held = heldSettingsOfBackup(*file);
     if (!held.settings) {
-        printError(QStringLiteral("%1: %2").arg(options.file, held.error));
+        printError(QStringLiteral("%1: %2").arg(options.file, englishText(held.error)));
         return ExitCode::Usage;
     }
     return writeAndCheck(options, *held.settings);

@@ -101,7 +101,7 @@ void checkReplyCheck(const std::uint8_t* data, std::size_t size) {
 void checkSettingsFileRoundTrip(const SettingsFile& file) {
     const QByteArray serialized = serializeSettingsFile(file);
     const SettingsFileParse again = parseSettingsFile(serialized);
-    require(again.file.has_value() && again.error.isEmpty(), "a serialised file parses");
+    require(again.file.has_value() && !again.error, "a serialised file parses");
     require(again.file->settings == file.settings, "settings survive the file");
     require(again.file->calibration == file.calibration, "calibration survives the file");
     require(serializeSettingsFile(*again.file) == serialized, "serialising is stable");
@@ -196,7 +196,7 @@ void checkMeasurementFrame(const std::uint8_t* data, std::size_t size) {
 void checkSettingsFile(const std::uint8_t* data, std::size_t size) {
     const QByteArray text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const SettingsFileParse parsed = parseSettingsFile(text);
-    require(parsed.file.has_value() == parsed.error.isEmpty(), "a file or a reason, never both");
+    require(parsed.file.has_value() == !parsed.error, "a file or a reason, never both");
     // The key scan runs only on text Qt accepted; here it gets any bytes at all.
     const std::optional<QString> twice = firstDuplicateKey(text);
     if (parsed.file) {

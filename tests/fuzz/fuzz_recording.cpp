@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "english_issues.h"
 #include "recording_reader.h"
 
 // The recording reader on arbitrary bytes: whatever it keeps is a tick the format allows, the same
@@ -65,7 +66,7 @@ void checkIssues(const RecordingSummary& summary) {
 std::size_t clockBackIssues(const RecordingSummary& summary) {
     return static_cast<std::size_t>(std::count_if(
         summary.issues.begin(), summary.issues.end(),
-        [](const RecordingIssue& issue) { return issue.kind == RecordingIssue::Kind::ClockBack; }));
+        [](const RecordingIssue& issue) { return issue.kind() == RecordingIssue::Kind::ClockBack; }));
 }
 
 // A time the reader accepts is an instant that any offset writes back to; read after a time of the same
@@ -109,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     const Read split = readInPieces(data, size, size > 0 ? bytes[0] % 13 + 1 : 1);
     require(split.ticks == whole.ticks, "pieces keep the same ticks");
-    require(split.summary.issueTexts() == whole.summary.issueTexts(), "pieces give the same issues");
+    require(issueTexts(split.summary) == issueTexts(whole.summary), "pieces give the same issues");
     require(split.summary.returns == whole.summary.returns, "pieces give the same returns");
 
     const bool isRecording = whole.summary.issues.empty() || whole.summary.issues[0].line != 0;

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "checked_frame.h"
+#include "english_issues.h"
 #include "last_good.h"
 #include "log_texts.h"
 #include "peak_hold.h"
@@ -887,7 +888,7 @@ void SoakRunner::Session::checkRecordings() {
         if (!inOrder) {
             ++m_figures.recordingFaults;
             m_figures.problems.push_back(file.fileName().toStdString() + ": rows out of order or faulty: " +
-                                         recording.summary.issueTexts().join('\n').toStdString());
+                                         issueTexts(recording.summary).join('\n').toStdString());
         }
     }
 }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "english_findings.h"
 #include "recording_reader.h"
 #include "recording_samples.h"
 #include "settings_backup.h"
@@ -117,7 +118,7 @@ TEST(WindowsBackup, IsKeptWhileAScannerHoldsEachNewFile) {
                 saveSettingsBackup(folder.path(), time, QStringLiteral("COM5"), held, UnitSettings{});
             EXPECT_FALSE(backup.error) << i << ": " << backup.error.text().toStdString();
             const SettingsFileParse read = readSettingsFile(backup.path);
-            ASSERT_TRUE(read.file) << i << ": " << read.error.toStdString();
+            ASSERT_TRUE(read.file) << i << ": " << englishText(read.error).toStdString();
             EXPECT_EQ(read.file->settings.intervalMinutes, 17);
         }
         EXPECT_EQ(scanner.stop(), std::size_t{kBackups}) << "the scanner saw every backup as it appeared";
