@@ -492,9 +492,7 @@ TEST(TestRecorder, IntoAGivenPathLeavesNoFileWithoutRows) {
 // Python's csv and json modules read the file as it is: one dict per row, the facts from the first note.
 TEST(TestRecorder, OpensInPythonsCsvModuleAsItIs) {
     const QString python = QStandardPaths::findExecutable("python3");
-    if (python.isEmpty()) {
-        GTEST_SKIP() << "no python3";
-    }
+    ASSERT_FALSE(python.isEmpty()) << "no python3 (scripts/setup.sh installs it)";
     QTemporaryDir folder;
     TestRecorder recorder(folder.path(), kStart, facts());
     for (const RecordedTick& tick : everyStatus()) {
