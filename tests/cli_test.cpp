@@ -81,6 +81,15 @@ private:
     QProcess m_process;
 };
 
+// A `prepare` for CliProcess that sets one more variable in the tool's environment.
+std::function<void(QProcess&)> withVariable(const QString& name, const QString& value) {
+    return [name, value](QProcess& process) {
+        QProcessEnvironment environment = process.processEnvironment();
+        environment.insert(name, value);
+        process.setProcessEnvironment(environment);
+    };
+}
+
 CliResult runCli(const QStringList& arguments) {
     return CliProcess(arguments).finish();
 }
@@ -623,11 +632,7 @@ TEST_F(CliTest, WriteAndRestoreEndWithTheCodeOfWhatWentWrong) {
         unit.scriptReply(CMD_READ_SETTINGS, QByteArray(5, '\0'));
     };
     // The unit stores the settings for a second: it is pulled meanwhile.
-    const auto longPause = [](QProcess& process) {
-        QProcessEnvironment environment = process.processEnvironment();
-        environment.insert(QStringLiteral("ZORVIK_CLI_WRITE_PAUSE_MS"), QStringLiteral("1000"));
-        process.setProcessEnvironment(environment);
-    };
+    const auto longPause = withVariable(QStringLiteral("ZORVIK_CLI_WRITE_PAUSE_MS"), QStringLiteral("1000"));
     const auto pullOnceSent = [&] {
         ASSERT_TRUE(unit.waitForReceived(static_cast<std::size_t>(sent.size()), kBytesArrive));
         unit.unplug();
@@ -712,11 +717,8 @@ TEST_F(CliTest, AWriteGoesOnWithoutItsBackup) {
     writeFile("data/zorvik-configurator/backups", "a file where the folder belongs");
     const QString path = writeFile("unit.json", plainSettingsFile(otherSettings()));
 
-    const CliResult result = CliProcess(onUnit({"write", path}), [&](QProcess& process) {
-                                 QProcessEnvironment environment = process.processEnvironment();
-                                 environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
-                                 process.setProcessEnvironment(environment);
-                             }).finish();
+    const CliResult result =
+        CliProcess(onUnit({"write", path}), withVariable(QStringLiteral("XDG_DATA_HOME"), dataHome)).finish();
 
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(result.out, unit.portName() + ": settings written and read back\n");
@@ -810,11 +812,8 @@ TEST_F(CliTest, CalibrateFailsWhenTheUnitIsLostOnTheWay) {
 // Interrupted, the tool stops waiting at the end of the step under way, releases the unit and says how
 // far the wait got: the unit itself goes on calibrating.
 TEST_F(CliTest, CalibrateInterruptedReleasesTheUnitAndSaysHowFarItGot) {
-    CliProcess cli(onUnit({"calibrate"}), [](QProcess& process) {
-        QProcessEnvironment environment = process.processEnvironment();
-        environment.insert(QStringLiteral("ZORVIK_CLI_CALIBRATION_STEP_MS"), QStringLiteral("200"));
-        process.setProcessEnvironment(environment);
-    });
+    CliProcess cli(onUnit({"calibrate"}),
+                   withVariable(QStringLiteral("ZORVIK_CLI_CALIBRATION_STEP_MS"), QStringLiteral("200")));
     ASSERT_TRUE(unit.waitForReceived(2, kBytesArrive));
     ASSERT_EQ(::kill(static_cast<pid_t>(cli.process().processId()), SIGINT), 0);
 
@@ -846,11 +845,8 @@ TEST_F(CliTest, SigtermEndsCalibrateAndMeasureAsCtrlCDoes) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         unit.waitIdle(kBytesArrive);
         unit.clearReceived();
-        CliProcess cli(onUnit(c.arguments), [](QProcess& process) {
-            QProcessEnvironment environment = process.processEnvironment();
-            environment.insert(QStringLiteral("ZORVIK_CLI_CALIBRATION_STEP_MS"), QStringLiteral("200"));
-            process.setProcessEnvironment(environment);
-        });
+        CliProcess cli(onUnit(c.arguments),
+                       withVariable(QStringLiteral("ZORVIK_CLI_CALIBRATION_STEP_MS"), QStringLiteral("200")));
         ASSERT_TRUE(unit.waitForReceived(c.underWay, 10s));
         ASSERT_EQ(::kill(static_cast<pid_t>(cli.process().processId()), SIGTERM), 0);
 
