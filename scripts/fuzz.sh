@@ -4,6 +4,8 @@
 # a target finds a fault, naming the file that shows it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source-path=SCRIPTDIR source=time_limit.sh
+source scripts/time_limit.sh
 
 seconds=${1:-10}
 targets=(fuzz_frames fuzz_window fuzz_recording fuzz_review)
@@ -22,8 +24,11 @@ for target in "${targets[@]}"; do
     rm -rf "$scratch"
     mkdir -p "$scratch/corpus" "$scratch/crashes"
     echo "== $target for ${seconds}s"
-    if ! "build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-        -artifact_prefix="$scratch/crashes/" "$scratch/corpus" "tests/fuzz/corpus/$target"; then
+    # libFuzzer stops by itself after SECONDS, and on an input that takes over 10 s; the limit catches a
+    # run stuck anywhere else (loading the corpus takes under a second here).
+    if ! within $((seconds + 120)) "$target" "build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" \
+        -timeout=10 -print_final_stats=1 -artifact_prefix="$scratch/crashes/" "$scratch/corpus" \
+        "tests/fuzz/corpus/$target"; then
         status=1
     fi
     for crash in "$scratch"/crashes/*; do

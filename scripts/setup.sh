@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the benchmarks need, where they are missing;
 # with --windows also those of the Windows build and its checks under Wine (scripts/build-windows.sh), with
-# --bench also Kst 2, which the review window's start is measured against.
+# --bench also Kst 2, which the review window's start is measured against. The tests fail rather than skip
+# without theirs: python3 reads a recording back, fonts-wine holds the font the window's layout is
+# checked with.
 set -euo pipefail
 
 packages=(
@@ -11,7 +13,7 @@ packages=(
     qt6-charts-dev libqt6opengl6-dev
     clang-14 libclang-rt-14-dev
     xvfb xdotool x11-utils libx11-dev fonts-dejavu-core fontconfig fonts-wine
-    imagemagick desktop-file-utils groff-base lintian
+    imagemagick desktop-file-utils groff-base lintian python3
 )
 if [ "${1:-}" = "--windows" ]; then
     packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix googletest wine wine64 unzip evilwm)

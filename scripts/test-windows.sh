@@ -10,11 +10,16 @@
 # screenshot is left in WINDOWS_BUILD_DIR (build-windows by default) as windows.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source-path=SCRIPTDIR source=time_limit.sh
+source scripts/time_limit.sh
 
 linux_build=$1
 windows_build=${2:-build-windows}
 [ -x "$linux_build/sim/zorvik-unit-sim" ] || { echo "test-windows: no $linux_build/sim/zorvik-unit-sim" >&2; exit 1; }
 
+# The build has no time limit: it may ask for sudo's password, which a time-limited step cannot. Each
+# check's limit is several times what it takes here: the prefix 15 s, the zip's check 1 s, the smoke check
+# 100 s.
 ./scripts/build-windows.sh "$windows_build"
 
 work=$(mktemp -d)
@@ -58,7 +63,11 @@ wait_until wm_running || { echo "test-windows: evilwm did not start: $(cat "$wor
 # Wine takes the screen's size from XRandR, which on Xvfb leaves it at 1024 × 768 (and the window cut
 # there) whatever the screen's size: told not to ask, it takes the X screen's own. A server kept running, with the prefix's own programs started once here,
 # spares each test starting them again (and their output is not the tests').
-wine wineboot -i >"$work/wineboot.log" 2>&1
+# Its output, and the time limit's message, go to the log, shown when it fails.
+within 300 "wineboot (the Wine prefix)" wine wineboot -i >"$work/wineboot.log" 2>&1 || {
+    cat "$work/wineboot.log" >&2
+    exit 1
+}
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f >/dev/null 2>&1
 # COM1 and COM5 become ports of Wine's mount manager, as a plugged adapter is Windows': QueryDosDeviceW
 # lists only those (the programs ask it after a read that got nothing), SERIALCOMM lists them among the
@@ -72,10 +81,11 @@ wineserver -w
 wineserver -p >"$work/wineserver.log" 2>&1
 wine cmd /c exit >/dev/null 2>&1
 
-ctest --test-dir "$windows_build" --output-on-failure --timeout 300
+# Each test has its own TIMEOUT (tests/windows/CMakeLists.txt).
+ctest --test-dir "$windows_build" --output-on-failure
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$windows_build/CMakeCache.txt")
 zip="$windows_build/zorvik-configurator-$version-windows-x64.zip"
-bash tests/windows/zip_test.sh "$zip" "$work"
+within 120 zip_test.sh bash tests/windows/zip_test.sh "$zip" "$work"
 unpacked="$work/$(basename "$zip" .zip)"
-bash tests/windows/wine_smoke_test.sh "$unpacked/zorvik-configurator.exe" "$unpacked/zorvik-cli.exe" \
-    "$linux_build/sim/zorvik-unit-sim" "$windows_build"
+within 600 wine_smoke_test.sh bash tests/windows/wine_smoke_test.sh "$unpacked/zorvik-configurator.exe" \
+    "$unpacked/zorvik-cli.exe" "$linux_build/sim/zorvik-unit-sim" "$windows_build"

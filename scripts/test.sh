@@ -4,6 +4,8 @@
 # checks under Wine), once under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source-path=SCRIPTDIR source=time_limit.sh
+source scripts/time_limit.sh
 
 ./scripts/setup.sh
 
@@ -16,11 +18,16 @@ fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVIK_BUILD_BENCH=ON "${launcher[@]}"
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
-# The Debian package of that build: contents, and its programs unpacked (not installed) and run.
-./scripts/package-test.sh build
-# The Windows programs, cross-built and checked under Wine against the plain build's simulated unit.
+# The Debian package of that build: contents, and its programs unpacked (not installed) and run. About
+# 5 s here once the build is done.
+within 600 package-test.sh ./scripts/package-test.sh build
+# The Windows programs, cross-built and checked under Wine against the plain build's simulated unit; its
+# steps have time limits of their own.
 if ./scripts/windows-toolchain.sh >/dev/null; then
     ./scripts/test-windows.sh build
+else
+    echo "test.sh: the Windows build and its checks under Wine are left out: no Qt toolchain for MinGW-w64" \
+        "beside the clone (scripts/windows-toolchain.sh says where it is looked for)"
 fi
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVIK_SANITIZE=ON "${launcher[@]}"

@@ -114,6 +114,12 @@ qsizetype PseudoTerminal::write(const QByteArray& bytes) {
 
 // poll() pushes bytes still on their way through the kernel into the master first; a byte count
 // (FIONREAD) would miss those.
+void PseudoTerminal::stopInput() {
+    if (m_slave >= 0 && ::tcflow(m_slave, TCOOFF) != 0) {
+        qCWarning(lcSim) << "cannot stop the line's flow:" << std::strerror(errno);
+    }
+}
+
 bool PseudoTerminal::hasInput() const {
     pollfd input{m_master, POLLIN, 0};
     return m_master >= 0 && ::poll(&input, 1, 0) > 0 && (input.revents & POLLIN);

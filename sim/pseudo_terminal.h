@@ -37,6 +37,9 @@ public:
     qsizetype write(const QByteArray& bytes);
     // True when bytes wait to be read, also those still on their way through the kernel.
     bool hasInput() const;
+    // Stops the other end's output, as a line whose flow is stopped: its writes wait, and time out, until
+    // the line is closed.
+    void stopInput();
 
 private:
     int m_master = -1;

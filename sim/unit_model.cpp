@@ -147,6 +147,7 @@ Reaction UnitModel::takeCommand(std::uint8_t command, TimePoint now) {
     outgoing.pullAfterSending = exchange.pullAfterSending;
     Reaction reaction;
     reaction.send = outgoing;
+    reaction.stopTaking = command == CMD_READ_SETTINGS && m_faults.stopsTakingAfterSettings;
     return reaction;
 }
 

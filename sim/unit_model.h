@@ -29,6 +29,9 @@ struct Faults {
     bool wrongChecksum = false;               // every MeasurementFrame's checksum is kWrongChecksumError off
     bool levelAboveLimit = false;             // line 1 of every MeasurementFrame reads kAboveLimitLevel
     bool keepsOldInterval = false;            // takes a written block but keeps its old interval
+    // Once asked for its settings, takes no more bytes, as a line whose flow stopped: the configurator's
+    // next write does not leave (the pseudo-terminal's unit only).
+    bool stopsTakingAfterSettings = false;
 };
 
 // One exchange as the unit saw it: a command that gets a reply, or a settings write.
@@ -58,6 +61,8 @@ struct Reaction {
     std::optional<Outgoing> send;
     // The cable comes out at once: the bytes behind this one never reach the unit.
     bool pull = false;
+    // The line stops taking bytes from now on; what is to be sent still goes out.
+    bool stopTaking = false;
 };
 
 // The unit's behaviour without a line: it takes the configurator's bytes one at a time with the time

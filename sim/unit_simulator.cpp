@@ -131,6 +131,10 @@ void UnitSimulator::State::readMaster(Clock::time_point now) {
     for (std::size_t i = 0; i < *got && line.isOpen(); ++i) {
         received.push_back({now, buffer[i]});
         const Reaction reaction = model.receive(buffer[i], now);
+        // Before the reply goes out: the configurator may not write again until the line has stopped.
+        if (reaction.stopTaking) {
+            line.stopInput();
+        }
         if (reaction.send) {
             schedule(*reaction.send, now);
         }

@@ -4,12 +4,11 @@
 
 #include <cerrno>
 
-#include "sync_to_disk.h"
 #include "system_error.h"
 
 namespace zorvik {
 
-int writeSynced(const QFile& file, QByteArrayView bytes) {
+int writeSynced(const QFile& file, QByteArrayView bytes, const DiskSync& sync) {
     for (qsizetype done = 0; done < bytes.size();) {
         clearSystemError();
         const auto written =
@@ -25,7 +24,7 @@ int writeSynced(const QFile& file, QByteArrayView bytes) {
         done += written;
     }
     // Written, the bytes are in the system's cache; they are on the disk once they are synced.
-    return syncToDisk(file);
+    return sync(file);
 }
 
 }  // namespace zorvik

@@ -14,12 +14,14 @@ constexpr QIODevice::OpenMode kRecordingMode = QIODevice::Append | QIODevice::Un
 
 }  // namespace
 
-TestRecorder::TestRecorder(QString folder, const QDateTime& start, TestFacts facts)
+TestRecorder::TestRecorder(QString folder, const QDateTime& start, TestFacts facts, DiskSync sync)
     : m_folder(std::move(folder)),
       m_name{QStringLiteral("test"), start.toUTC(), QString(), QStringLiteral(".csv")},
-      m_facts(std::move(facts)) {}
+      m_facts(std::move(facts)),
+      m_sync(std::move(sync)) {}
 
-TestRecorder::TestRecorder(QString path) : m_exactPath(std::move(path)) {}
+TestRecorder::TestRecorder(QString path, DiskSync sync)
+    : m_exactPath(std::move(path)), m_sync(std::move(sync)) {}
 
 TestRecorder::~TestRecorder() {
     closeFile();
@@ -76,7 +78,7 @@ RecordingWrite TestRecorder::append(const RecordedTick& tick, const UnitReturn* 
 }
 
 FileError TestRecorder::writeRow(const std::string& row) {
-    if (const int error = writeSynced(m_file, row)) {
+    if (const int error = writeSynced(m_file, row, m_sync)) {
         return {FileError::Kind::Write, m_file.fileName(), error};
     }
     return {};

@@ -7,6 +7,7 @@
 #include "dated_file.h"
 #include "file_error.h"
 #include "recording_format.h"
+#include "sync_to_disk.h"
 
 namespace zorvik {
 
@@ -33,12 +34,13 @@ class TestRecorder {
 public:
     // Records in `folder`, made when missing, in a file named for the test's start in UTC
     // ("test-2026-12-14_11-00-05Z.csv"), so that names sort as the tests ran whatever the time zone.
-    // The file appears with the first tick: a test with no tick leaves no file.
-    TestRecorder(QString folder, const QDateTime& start, TestFacts facts);
+    // The file appears with the first tick: a test with no tick leaves no file. Each row is put on the disk
+    // with `sync`.
+    TestRecorder(QString folder, const QDateTime& start, TestFacts facts, DiskSync sync = syncToDisk);
     // Records into exactly `path`, which must not exist yet; create() makes it before the test starts,
     // so that a name that cannot be used is known before anything is measured. The facts follow with
     // setFacts(), before the first tick.
-    explicit TestRecorder(QString path);
+    explicit TestRecorder(QString path, DiskSync sync = syncToDisk);
     ~TestRecorder();
     TestRecorder(const TestRecorder&) = delete;
     TestRecorder& operator=(const TestRecorder&) = delete;
@@ -62,6 +64,7 @@ private:
     // Set for a recorder into one given path: the only name to use.
     QString m_exactPath;
     TestFacts m_facts;
+    DiskSync m_sync;
     QFile m_file;
     QString m_path;
     // Whether the open file holds its header and first row.

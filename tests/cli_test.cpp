@@ -2,8 +2,10 @@
 
 #include "qt_printers.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -83,6 +85,15 @@ public:
 private:
     QProcess m_process;
 };
+
+// A `prepare` for CliProcess that sets one more variable in the tool's environment.
+std::function<void(QProcess&)> withVariable(const QString& name, const QString& value) {
+    return [name, value](QProcess& process) {
+        QProcessEnvironment environment = process.processEnvironment();
+        environment.insert(name, value);
+        process.setProcessEnvironment(environment);
+    };
+}
 
 CliResult runCli(const QStringList& arguments) {
     return CliProcess(arguments).finish();
@@ -383,6 +394,13 @@ QByteArray plainSettingsFile(const UnitSettings& settings) {
     return serializeSettingsFile(file);
 }
 
+// A backup as a write leaves it: a settings file whose "backup.held" is what the unit held.
+QByteArray backupHolding(const QJsonObject& held) {
+    QJsonObject root = QJsonDocument::fromJson(plainSettingsFile(otherSettings())).object();
+    root.insert("backup", QJsonObject{{"held", held}});
+    return QJsonDocument(root).toJson();
+}
+
 // The backups made before each write, newest last.
 QStringList backupsIn(const QDir& folder) {
     return folder.entryList(QDir::Files, QDir::Name);
@@ -426,11 +444,6 @@ TEST_F(CliTest, RestorePutsBackTheUnitsOwnWordsFromABackup) {
 // Only a backup's record of the unit can be restored; anything else is refused before the unit is looked for.
 TEST_F(CliTest, RestoreRefusesAFileThatIsNoBackup) {
     const QByteArray settingsFile = plainSettingsFile(otherSettings());
-    const auto withHeld = [&](const QJsonObject& held) {
-        QJsonObject root = QJsonDocument::fromJson(settingsFile).object();
-        root.insert("backup", QJsonObject{{"held", held}});
-        return QJsonDocument(root).toJson();
-    };
     QJsonObject beyondAWord = settingsJson(otherSettings());
     beyondAWord.insert("intervalMinutes", 70000);
     struct Case {
@@ -441,7 +454,7 @@ TEST_F(CliTest, RestoreRefusesAFileThatIsNoBackup) {
     const std::vector<Case> cases{
         {"a settings file", settingsFile,
          "no \"backup.held\" (what the unit held before a write): not a backup"},
-        {"a word beyond 16 bits", withHeld(beyondAWord),
+        {"a word beyond 16 bits", backupHolding(beyondAWord),
          "\"backup.held.intervalMinutes\" is 70000, outside 0..65535"},
         {"no JSON", "backup", "not valid JSON: illegal value at offset 1"},
     };
@@ -455,7 +468,8 @@ TEST_F(CliTest, RestoreRefusesAFileThatIsNoBackup) {
     }
     EXPECT_TRUE(unit.receivedBytes().isEmpty());
     ASSERT_EQ(
-        runCli(onUnit({"restore", writeFile("file.json", withHeld(settingsJson(otherSettings())))})).exitCode,
+        runCli(onUnit({"restore", writeFile("file.json", backupHolding(settingsJson(otherSettings())))}))
+            .exitCode,
         0);
     EXPECT_EQ(unit.settings(), otherSettings()) << "the same file with its held part is restored";
 }
@@ -568,6 +582,165 @@ TEST_F(CliTest, AWriteThatCannotBeReadBackSaysTheSettingsWereSent) {
     }
 }
 
+// Keeps a pseudo-terminal's number taken while it is held open: once its unit is pulled, the number cannot go
+// to another test's terminal, whose unit a look for the old name would then greet.
+class PortNameHold {
+public:
+    explicit PortNameHold(const QString& port)
+        : m_fd(::open(qPrintable(port), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
+    ~PortNameHold() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    PortNameHold(const PortNameHold&) = delete;
+    PortNameHold& operator=(const PortNameHold&) = delete;
+
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+// A write or a restore to a unit that misbehaves once found ends with the code of what went wrong, said on
+// its last line: the same check of the written settings serves both.
+TEST_F(CliTest, WriteAndRestoreEndWithTheCodeOfWhatWentWrong) {
+    const UnitSettings held = unit.settings();
+    UnitSettings wanted = otherSettings();
+    wanted.intervalMinutes = held.intervalMinutes + 2;
+    const QString settingsPath = writeFile("unit.json", plainSettingsFile(wanted));
+    const QString backupPath = writeFile("backup.json", backupHolding(settingsJson(wanted)));
+    const QByteArray sent = bytes({CMD_HELLO, CMD_READ_SETTINGS, CMD_WRITE_SETTINGS}) +
+                            sample_unit::settingsBlock(wanted) + bytes({CMD_RELEASE});
+    const QByteArray wholeWrite = sent + bytes({CMD_HELLO, CMD_READ_SETTINGS, CMD_RELEASE});
+    using LastError = std::function<QString(const QString& port)>;
+    const LastError notKept = [&](const QString&) {
+        return QStringLiteral("zorvik-cli: not kept: intervalMinutes: wrote %1, unit holds %2")
+            .arg(wanted.intervalMinutes)
+            .arg(held.intervalMinutes);
+    };
+    const LastError unread = [](const QString& port) {
+        return "zorvik-cli: the settings were sent to " + port +
+               " but could not be read back; the unit may hold them now: run zorvik-cli read to see";
+    };
+    const LastError lostWhileSending = [](const QString& port) {
+        return "zorvik-cli: lost the unit on " + port +
+               " while sending the settings; check the cable and the unit's power";
+    };
+    const auto withFaults = [this](void (*set)(sim::Faults&)) {
+        return [this, set] {
+            sim::Faults faults;
+            set(faults);
+            unit.setFaults(faults);
+        };
+    };
+    const auto keepsOldInterval = withFaults([](sim::Faults& f) { f.keepsOldInterval = true; });
+    const auto stopsTaking = withFaults([](sim::Faults& f) { f.stopsTakingAfterSettings = true; });
+    const auto shortReRead = [this] {
+        unit.scriptReply(CMD_READ_SETTINGS, toBytes(encodeSettingsReply({unit.settings(), 0, {}})));
+        unit.scriptReply(CMD_READ_SETTINGS, QByteArray(5, '\0'));
+    };
+    // The unit stores the settings for a second: it is pulled meanwhile.
+    const auto longPause = withVariable(QStringLiteral("ZORVIK_CLI_WRITE_PAUSE_MS"), QStringLiteral("1000"));
+    const auto pullOnceSent = [&] {
+        ASSERT_TRUE(unit.waitForReceived(static_cast<std::size_t>(sent.size()), kBytesArrive));
+        unit.unplug();
+    };
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        std::function<void()> fault;
+        int exitCode;
+        LastError lastError;
+        QByteArray received;
+        std::function<void(QProcess&)> prepare = nullptr;
+        std::function<void()> during = [] {};
+    };
+    const std::vector<Case> cases{
+        {"restore to a unit that keeps its old interval",
+         {"restore", backupPath},
+         keepsOldInterval,
+         3,
+         notKept,
+         wholeWrite},
+        {"restore whose re-read is cut short", {"restore", backupPath}, shortReRead, 6, unread, wholeWrite},
+        {"write to a unit pulled while it stores the settings",
+         {"write", settingsPath},
+         [] {},
+         6,
+         unread,
+         sent,
+         longPause,
+         pullOnceSent},
+        {"restore to a unit pulled while it stores the settings",
+         {"restore", backupPath},
+         [] {},
+         6,
+         unread,
+         sent,
+         longPause,
+         pullOnceSent},
+        {"write to a unit that stops taking bytes before the settings",
+         {"write", settingsPath},
+         stopsTaking,
+         1,
+         lostWhileSending,
+         bytes({CMD_HELLO, CMD_READ_SETTINGS})},
+        {"restore to a unit that stops taking bytes before the settings",
+         {"restore", backupPath},
+         stopsTaking,
+         1,
+         lostWhileSending,
+         bytes({CMD_HELLO, CMD_READ_SETTINGS})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A new line for each case: a pulled or stopped one stays so.
+        unit.unplug();
+        ASSERT_TRUE(unit.replug());
+        unit.setFaults({});
+        unit.setSettings(held);
+        unit.clearReceived();
+        c.fault();
+        const QString port = unit.portName();
+        const PortNameHold hold(port);
+        ASSERT_TRUE(hold.held()) << std::strerror(errno);
+
+        CliProcess cli(onUnit(c.arguments), c.prepare);
+        c.during();
+        const CliResult result = cli.finish();
+
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+        ASSERT_FALSE(result.err.isEmpty());
+        EXPECT_EQ(linesOf(result.err).last(), c.lastError(port)) << result.err.toStdString();
+        EXPECT_EQ(receivedOnce(c.received.size()), c.received);
+    }
+}
+
+// A backup that cannot be made is said, and the write goes on: what the operator asked for is the write.
+TEST_F(CliTest, AWriteGoesOnWithoutItsBackup) {
+    const QString dataHome = files.filePath("data");
+    const QString backups = dataHome + "/zorvik-configurator/backups";
+    ASSERT_TRUE(QDir().mkpath(dataHome + "/zorvik-configurator"));
+    writeFile("data/zorvik-configurator/backups", "a file where the folder belongs");
+    const QString path = writeFile("unit.json", plainSettingsFile(otherSettings()));
+
+    const CliResult result =
+        CliProcess(onUnit({"write", path}), withVariable(QStringLiteral("XDG_DATA_HOME"), dataHome)).finish();
+
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, unit.portName() + ": settings written and read back\n");
+    const QStringList errors = linesOf(result.err);
+    ASSERT_EQ(errors.size(), 1) << result.err.toStdString();
+    EXPECT_TRUE(errors[0].startsWith(
+        "zorvik-cli: cannot back up the unit's settings (cannot create the folder " + backups))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].endsWith("); writing all the same")) << errors[0].toStdString();
+    EXPECT_EQ(unit.settings(), otherSettings());
+    EXPECT_TRUE(QFileInfo(backups).isFile()) << "the file in the way is left as it was";
+}
+
 // A unit may hold words the window cannot show as they are; read says so instead of passing them on
 // silently, and its JSON keeps the raw values (which write then refuses).
 TEST_F(CliTest, ReadWarnsAboutEveryValueTheWindowCannotEdit) {
@@ -656,11 +829,8 @@ TEST_F(CliTest, CalibrateFailsWhenTheUnitIsLostOnTheWay) {
 // Interrupted, the tool stops waiting at the end of the step under way, releases the unit and says how
 // far the wait got: the unit itself goes on calibrating.
 TEST_F(CliTest, CalibrateInterruptedReleasesTheUnitAndSaysHowFarItGot) {
-    CliProcess cli(onUnit({"calibrate"}), [](QProcess& process) {
-        QProcessEnvironment environment = process.processEnvironment();
-        environment.insert(QStringLiteral("ZORVIK_CLI_CALIBRATION_STEP_MS"), QStringLiteral("200"));
-        process.setProcessEnvironment(environment);
-    });
+    CliProcess cli(onUnit({"calibrate"}),
+                   withVariable(QStringLiteral("ZORVIK_CLI_CALIBRATION_STEP_MS"), QStringLiteral("200")));
     ASSERT_TRUE(unit.waitForReceived(2, kBytesArrive));
     ASSERT_EQ(::kill(static_cast<pid_t>(cli.process().processId()), SIGINT), 0);
 
@@ -674,6 +844,37 @@ TEST_F(CliTest, CalibrateInterruptedReleasesTheUnitAndSaysHowFarItGot) {
         QStringLiteral("interrupted after [0-9] of 30 steps; the unit may still be calibrating$"))))
         << result.err.toStdString();
     EXPECT_FALSE(result.out.contains("calibration time over")) << result.out.toStdString();
+}
+
+// SIGTERM, as a service manager or kill sends it, ends calibrate and measure as Ctrl+C does: the unit is
+// released last and the tool ends with 130.
+TEST_F(CliTest, SigtermEndsCalibrateAndMeasureAsCtrlCDoes) {
+    struct Case {
+        QStringList arguments;
+        // Bytes the unit has received once the command is under way.
+        std::size_t underWay;
+    };
+    const std::vector<Case> cases{
+        {{"calibrate"}, 2},
+        {{"measure", "--interval", "0.05", "--csv"}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        unit.waitIdle(kBytesArrive);
+        unit.clearReceived();
+        CliProcess cli(onUnit(c.arguments),
+                       withVariable(QStringLiteral("ZORVIK_CLI_CALIBRATION_STEP_MS"), QStringLiteral("200")));
+        ASSERT_TRUE(unit.waitForReceived(c.underWay, 10s));
+        ASSERT_EQ(::kill(static_cast<pid_t>(cli.process().processId()), SIGTERM), 0);
+
+        const CliResult result = cli.finish();
+
+        EXPECT_EQ(result.exitCode, 130) << result.err.toStdString();
+        const QByteArray received = receivedOnce(static_cast<qsizetype>(c.underWay) + 1);
+        ASSERT_FALSE(received.isEmpty());
+        EXPECT_EQ(received.back(), static_cast<char>(CMD_RELEASE)) << received.toHex(' ').toStdString();
+        EXPECT_EQ(received.count(static_cast<char>(CMD_RELEASE)), 1);
+    }
 }
 
 TEST_F(CliTest, CalibrateRedrawsOneLineOnATerminal) {

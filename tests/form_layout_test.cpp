@@ -45,6 +45,9 @@ public:
 [[maybe_unused]] const auto* const kFormFontEnvironment =
     ::testing::AddGlobalTestEnvironment(new FormFontEnvironment);
 
+constexpr const char* kNoFormFont =
+    "the Tahoma-metric font is not installed (scripts/setup.sh installs fonts-wine)";
+
 bool formFontInstalled() {
     return QFile::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
 }
@@ -433,9 +436,7 @@ bool labelInkOverflows(QLabel* label) {
 
 // The layout's widths were made for Tahoma; with it the fixed-size texts must not be cut.
 TEST_F(FormLayoutTest, FixedSizeTextsFitTheirControls) {
-    if (!formFontInstalled()) {
-        GTEST_SKIP() << "the Tahoma-metric font is not installed";
-    }
+    ASSERT_TRUE(formFontInstalled()) << kNoFormFont;
     int checked = 0;
     for (const ControlRow& row : kControls) {
         QWidget* widget = control(row.name);
@@ -467,9 +468,7 @@ TEST_F(FormLayoutTest, OverflowCheckSeesACutLabel) {
 }
 
 TEST(FormFont, TahomaResolvesToTheRegisteredFont) {
-    if (!formFontInstalled()) {
-        GTEST_SKIP() << "the Tahoma-metric font is not installed";
-    }
+    ASSERT_TRUE(formFontInstalled()) << kNoFormFont;
     EXPECT_TRUE(registerFormFont());
     EXPECT_TRUE(registerFormFont()) << "a second call keeps the answer";
     QFont font(QStringLiteral("Tahoma"));

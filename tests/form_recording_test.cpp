@@ -4,13 +4,16 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 
 #include "english_issues.h"
+#include "file_error_text.h"
 #include "form_fixture.h"
 #include "frame_bytes.h"
 #include "log_texts.h"
@@ -29,10 +32,11 @@ constexpr int kChildLimitMs = 20000;
 
 class FormRecordingTest : public FormFixture {
 protected:
-    void start(const QString& recordings) {
+    void start(const QString& recordings, DiskSync syncRecording = syncToDisk) {
         FormOptions options;
         options.ports = [this] { return QStringList{unit.portName()}; };
         options.recordingsFolder = recordings;
+        options.syncRecording = std::move(syncRecording);
         options.backupsFolder = m_dir.filePath("backups");
         options.chooseFile = [this](QWidget*, const FileRequest&) { return exportPath(); };
         form = std::make_unique<TForm1>(options);
@@ -234,6 +238,38 @@ TEST_F(FormRecordingTest, ARecordingThatCannotBeWrittenIsLoggedOnceAndTheTestGoe
     control<QCheckBox>("CheckBox1")->setChecked(true);
     form->Timer3Timer();
     EXPECT_EQ(recordingErrors().size(), 2) << "a new test says it again";
+}
+
+// Each tick's row is on the disk before the next tick; a row the system could not put there is said once,
+// as a failed write is, and the ticks go on.
+TEST_F(FormRecordingTest, EachTicksRowIsSyncedAndAFailedSyncIsLoggedOnce) {
+    std::vector<qint64> sizesAtSync;
+    int failing = 0;
+    start(folder(), [&](const QFile& file) {
+        sizesAtSync.push_back(QFileInfo(file.fileName()).size());
+        return failing;
+    });
+    for (std::size_t tick = 0; tick < 3; ++tick) {
+        form->Timer3Timer();
+        ASSERT_EQ(sizesAtSync.size(), tick + 1) << "tick " << tick;
+        ASSERT_EQ(recordings().size(), 1);
+        EXPECT_EQ(sizesAtSync.back(), QFileInfo(QDir(folder()).filePath(recordings()[0])).size())
+            << "tick " << tick;
+    }
+    const QString path = QDir(folder()).filePath(recordings()[0]);
+
+    failing = EIO;
+    for (int tick = 0; tick < 3; ++tick) {
+        unit.setLevels({static_cast<std::uint16_t>(2000 + tick), 2100, 2200, 2300});
+        form->Timer3Timer();
+        EXPECT_EQ(spinValue("SpinEdit19"), 2000 + tick);
+    }
+
+    EXPECT_EQ(
+        recordingErrors(),
+        QStringList{log_texts::kRecordingError.arg(fileErrorText({FileError::Kind::Write, path, EIO}))});
+    EXPECT_EQ(sizesAtSync.size(), 4u) << "nothing is tried after the failure";
+    EXPECT_EQ(control<TrendChart>("Chart1")->measuredSeries().count(), 6);
 }
 
 // The disk fills in the middle of a test: the rows written so far stay readable, one line says why the

@@ -453,7 +453,7 @@ TEST_F(FormSettingsTest, ACalibrationWhosePortGoesStopsWaiting) {
 }
 
 // Calibration on a port that is closed or gone: the command reached no unit, so there is nothing to
-// wait 30 s for.
+// wait 30 s for. Each case first checks that the window is where its name says.
 TEST_F(FormSettingsTest, ACalibrationThatReachedNoUnitSaysSoAndDoesNotWait) {
     struct Case {
         const char* name;
@@ -461,17 +461,45 @@ TEST_F(FormSettingsTest, ACalibrationThatReachedNoUnitSaysSoAndDoesNotWait) {
         std::function<void()> before;
     };
     const std::vector<Case> cases{
-        {"no unit found", false, [] {}},
-        {"within the 3 s after a write", true, [this] { click("Button5"); }},
+        {"no unit found", false,
+         [this] {
+             EXPECT_EQ(logLines(), QStringList{memoAtStart()});
+             EXPECT_FALSE(form->unit().connected());
+             EXPECT_TRUE(unit.receivedBytes().isEmpty());
+         }},
+        {"within the 3 s after a write", true,
+         [this] {
+             click("Button5");
+             EXPECT_EQ(logLines().last(), log_texts::kPleaseWait);
+             EXPECT_FALSE(form->unit().connected()) << "the write let the port go";
+             ASSERT_TRUE(unit.waitForReceived(2 + 1 + kSettingsBlockSize + 1, 1s));
+             EXPECT_EQ(unit.receivedBytes().back(), static_cast<char>(CMD_RELEASE));
+         }},
         // Last: the unit stays unplugged.
-        {"cable pulled", true, [this] { unit.unplug(); }},
+        {"cable pulled", true,
+         [this] {
+             unit.unplug();
+             EXPECT_TRUE(form->unit().connected()) << "the window still holds the port";
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::chrono::milliseconds> sleeps;
         form.reset();
+        unit.clearReceived();
+        // The pauses before the calibration are waited for real: a loaded machine must not cost the
+        // greeting.
         startForm(c.unitListed ? std::nullopt : std::optional<QStringList>(QStringList{}),
-                  [&](std::chrono::milliseconds duration) { sleeps.push_back(duration); });
+                  [&](std::chrono::milliseconds duration) {
+                      sleeps.push_back(duration);
+                      if (duration != kCalibrationStep) {
+                          threadSleep(duration);
+                      }
+                  });
+        if (c.unitListed) {
+            ASSERT_EQ(form->unit().port(), unit.portName()) << "the unit was not found";
+            ASSERT_EQ(logLines(), QStringList{log_texts::kFound});
+        }
         c.before();
         control<QPushButton>("Button1")->setEnabled(false);
         sleeps.clear();

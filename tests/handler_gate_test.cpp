@@ -2,6 +2,8 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <string>
+#include <vector>
 
 #include "handler_gate.h"
 
@@ -22,7 +24,8 @@ TEST(HandlerGate, TicksDuringAHandlersWaitComeAfterItOncePerTimer) {
     std::vector<std::string> order;
     QTimer timer;
     timer.setInterval(5ms);
-    QObject::connect(&timer, &QTimer::timeout, [&] { gate.deliver(&timer, [&] { order.push_back("tick"); }); });
+    QObject::connect(&timer, &QTimer::timeout,
+                     [&] { gate.deliver(&timer, [&] { order.push_back("tick"); }); });
 
     {
         HandlerGate::Scope handler(gate);
@@ -36,17 +39,26 @@ TEST(HandlerGate, TicksDuringAHandlersWaitComeAfterItOncePerTimer) {
     EXPECT_EQ(order, (std::vector<std::string>{"handler starts", "handler ends", "tick"}));
 }
 
-TEST(HandlerGate, HandlersCalledFromAHandlerRunAtOnce) {
+// A handler called from a handler runs at once; a tick that falls due inside it waits for the outermost
+// handler, not only for the one it came in.
+TEST(HandlerGate, HandlersCalledFromAHandlerRunAtOnceAndTheirTicksWaitForTheOutermost) {
     HandlerGate gate;
-    std::vector<int> order;
-    HandlerGate::Scope outer(gate);
+    std::vector<std::string> order;
     {
-        HandlerGate::Scope inner(gate);
-        order.push_back(1);
+        HandlerGate::Scope outer(gate);
+        order.push_back("outer starts");
+        {
+            HandlerGate::Scope inner(gate);
+            order.push_back("inner runs");
+            gate.deliver(&order, [&] { order.push_back("tick"); });
+            order.push_back("inner ends");
+        }
+        EXPECT_TRUE(gate.busy());
+        order.push_back("outer ends");
     }
-    order.push_back(2);
-    EXPECT_EQ(order, (std::vector<int>{1, 2}));
-    EXPECT_TRUE(gate.busy());
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"outer starts", "inner runs", "inner ends", "outer ends", "tick"}));
+    EXPECT_FALSE(gate.busy());
 }
 
 TEST(HandlerGate, TheWindowKeepsPaintingWhileAHandlerWaits) {

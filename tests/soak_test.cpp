@@ -10,10 +10,12 @@ using zorvik::sim::kFaultKindCount;
 
 namespace {
 
-// Enough exchanges for every kind of fault to come up dozens of times, in well under a minute.
+// Fixed seeds, so that a failure here comes back on the next run; zorvik-soak draws new ones. The first
+// brings every kind of fault dozens of times, in well under a minute.
 constexpr std::uint64_t kFixedSeed = 20'240'917;
 constexpr std::uint64_t kFixedSeedExchanges = 2000;
-constexpr std::uint64_t kRandomSeedExchanges = 800;
+constexpr std::uint64_t kOtherSeed = 20'261'214;
+constexpr std::uint64_t kOtherSeedExchanges = 800;
 constexpr double kProbability = 0.1;
 
 void expectClean(const SoakFigures& figures) {
@@ -55,10 +57,13 @@ TEST(Soak, AFixedSeedMeetsEveryKindOfFaultAndTheWindowHandlesEachRight) {
     EXPECT_GT(figures.unitsBack, 0u) << "a test lost its unit to a pulled cable and took it back";
 }
 
-TEST(Soak, ARandomSeedRunsCleanToo) {
-    const SoakFigures figures = SoakRunner(options(kRandomSeedExchanges)).run();
+TEST(Soak, AnotherFixedSeedRunsCleanToo) {
+    SoakOptions other = options(kOtherSeedExchanges);
+    other.seed = kOtherSeed;
+    const SoakFigures figures = SoakRunner(other).run();
     expectClean(figures);
-    EXPECT_GE(figures.exchanges, kRandomSeedExchanges);
+    EXPECT_EQ(figures.seed, kOtherSeed);
+    EXPECT_GE(figures.exchanges, kOtherSeedExchanges);
 }
 
 }  // namespace

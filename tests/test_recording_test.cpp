@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -306,6 +307,47 @@ TEST(TestRecorder, ReportsAFolderItCannotWriteOnceAndThenStops) {
     }
 }
 
+// Each row is on the disk before append() returns: synced once it is written whole, before the next row.
+TEST(TestRecorder, SyncsEachRowBeforeTheNextIsWritten) {
+    QTemporaryDir folder;
+    std::vector<qint64> sizesAtSync;
+    TestRecorder recorder(folder.path(), kStart, facts(), [&](const QFile& file) {
+        sizesAtSync.push_back(QFileInfo(file.fileName()).size());
+        return 0;
+    });
+    const std::vector<RecordedTick> ticks = everyStatus();
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        ASSERT_EQ(recorder.append(ticks[i]).outcome, RecordingWrite::Outcome::Written);
+        ASSERT_EQ(sizesAtSync.size(), i + 1) << "row " << i;
+        EXPECT_EQ(sizesAtSync.back(), QFileInfo(recorder.filePath()).size()) << "row " << i;
+    }
+    EXPECT_EQ(loadRecordingFile(recorder.filePath()).ticks, ticks);
+}
+
+// A row the system could not put on the disk fails like a write that failed: said once, then nothing more
+// is tried.
+TEST(TestRecorder, ReportsARowItCannotSyncOnceAndThenStops) {
+    QTemporaryDir folder;
+    int syncs = 0;
+    TestRecorder recorder(folder.path(), kStart, facts(),
+                          [&](const QFile&) { return ++syncs == 2 ? EIO : 0; });
+    const std::vector<RecordedTick> ticks = everyStatus();
+    ASSERT_EQ(recorder.append(ticks[0]).outcome, RecordingWrite::Outcome::Written);
+
+    const RecordingWrite failed = recorder.append(ticks[1]);
+
+    EXPECT_EQ(failed.outcome, RecordingWrite::Outcome::Failed);
+    EXPECT_EQ(failed.error.kind, FileError::Kind::Write);
+    EXPECT_EQ(failed.error.path, recorder.filePath());
+    EXPECT_EQ(failed.error.errorNumber, EIO);
+    for (std::size_t i = 2; i < ticks.size(); ++i) {
+        const RecordingWrite later = recorder.append(ticks[i]);
+        EXPECT_EQ(later.outcome, RecordingWrite::Outcome::Stopped);
+        EXPECT_FALSE(later.error);
+    }
+    EXPECT_EQ(syncs, 2);
+}
+
 // Two tests an hour apart, the clock's zone changed between them: the later one's name sorts last.
 TEST(TestRecorder, NamesFilesInTheOrderTheTestsRanAcrossAZoneChange) {
     QTemporaryDir folder;
@@ -493,9 +535,7 @@ TEST(TestRecorder, IntoAGivenPathLeavesNoFileWithoutRows) {
 // Python's csv and json modules read the file as it is: one dict per row, the facts from the first note.
 TEST(TestRecorder, OpensInPythonsCsvModuleAsItIs) {
     const QString python = QStandardPaths::findExecutable("python3");
-    if (python.isEmpty()) {
-        GTEST_SKIP() << "no python3";
-    }
+    ASSERT_FALSE(python.isEmpty()) << "no python3 (scripts/setup.sh installs it)";
     QTemporaryDir folder;
     TestRecorder recorder(folder.path(), kStart, facts());
     for (const RecordedTick& tick : everyStatus()) {

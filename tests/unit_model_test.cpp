@@ -293,6 +293,23 @@ TEST(UnitModel, TakesAWrittenBlockAsSettingsWithoutAnswering) {
     }
 }
 
+// The line stops with the settings' arrival, before their reply goes out; other commands leave it as it is.
+TEST(UnitModel, AUnitThatStopsTakingAfterItsSettingsStillSendsThem) {
+    UnitModel model = sampleUnit();
+    Faults faults;
+    faults.stopsTakingAfterSettings = true;
+    model.setFaults(faults);
+
+    const std::vector<Reaction> reactions = feed(model, byteOf(CMD_HELLO) + byteOf(CMD_READ_SETTINGS));
+
+    ASSERT_EQ(reactions.size(), 2u);
+    EXPECT_FALSE(reactions[0].stopTaking);
+    EXPECT_TRUE(reactions[1].stopTaking);
+    ASSERT_TRUE(reactions[1].send);
+    EXPECT_EQ(reactions[1].send->bytes.size(), static_cast<qsizetype>(kSettingsReplySize));
+    EXPECT_FALSE(reactions[1].pull);
+}
+
 TEST(UnitModel, DropsABlockThatStopsHalfwayOnceItsTimeIsUp) {
     struct Case {
         const char* name;

@@ -40,6 +40,8 @@ struct FormOptions {
     // Where an earlier version recorded, for "Открыть запись…" while the recordings folder holds no
     // recording; the system's former place when empty.
     QString earlierRecordingsFolder;
+    // Puts each recorded row on the disk before the next tick (tests count or fail it).
+    zorvik::DiskSync syncRecording = zorvik::syncToDisk;
 };
 
 // The configurator's one window. Handlers are named after their control and event; each exchange with

@@ -17,8 +17,8 @@ TestFacts TForm1::testFacts() const {
 void TForm1::recordTick(const RecordedTick& tick, const UnitReturn* back) {
     m_ticks.push_back(tick);
     if (!m_recorder) {
-        m_recorder =
-            std::make_unique<TestRecorder>(recordingsFolder(), QDateTime::currentDateTime(), testFacts());
+        m_recorder = std::make_unique<TestRecorder>(recordingsFolder(), QDateTime::currentDateTime(),
+                                                    testFacts(), m_options.syncRecording);
     }
     const RecordingWrite written = m_recorder->append(tick, back);
     if (written.error) {

@@ -13,5 +13,9 @@ int main(int argc, char** argv) {
     qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    // Tells ctest (SKIP_RETURN_CODE) that tests were skipped although nothing failed. Matching GoogleTest's
+    // "[  SKIPPED ]" in the output instead would also mark a run with a failure as skipped.
+    return failed == 0 && ::testing::UnitTest::GetInstance()->skipped_test_count() > 0 ? ZORVIK_TEST_SKIPPED
+                                                                                       : failed;
 }

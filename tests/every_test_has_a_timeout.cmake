@@ -1,0 +1,40 @@
+# Fails, naming them, when tests of the build in BUILD_DIR have no TIMEOUT of their own: without one a hung
+# test stalls the whole run. Reads the tests as ctest itself lists them.
+#
+#   cmake -DCTEST=ctest -DBUILD_DIR=build -P every_test_has_a_timeout.cmake
+execute_process(COMMAND ${CTEST} --test-dir ${BUILD_DIR} --show-only=json-v1
+                OUTPUT_VARIABLE listing RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "ctest --show-only failed (${status}): ${errors}")
+endif()
+
+string(JSON count LENGTH "${listing}" tests)
+if(count EQUAL 0)
+    message(FATAL_ERROR "ctest lists no test in ${BUILD_DIR}")
+endif()
+math(EXPR last "${count} - 1")
+set(untimed)
+foreach(index RANGE ${last})
+    string(JSON name GET "${listing}" tests ${index} name)
+    set(timeout 0)
+    string(JSON properties ERROR_VARIABLE none GET "${listing}" tests ${index} properties)
+    if(NOT none)
+        string(JSON property_count LENGTH "${properties}")
+        math(EXPR last_property "${property_count} - 1")
+        foreach(property RANGE ${last_property})
+            string(JSON property_name GET "${properties}" ${property} name)
+            if(property_name STREQUAL "TIMEOUT")
+                string(JSON timeout GET "${properties}" ${property} value)
+            endif()
+        endforeach()
+    endif()
+    if(NOT timeout GREATER 0)
+        list(APPEND untimed ${name})
+    endif()
+endforeach()
+
+if(untimed)
+    list(JOIN untimed ", " names)
+    message(FATAL_ERROR "tests without a TIMEOUT: ${names}")
+endif()
+message(STATUS "all ${count} tests have a TIMEOUT")
