@@ -210,6 +210,8 @@ void TForm1::reportWriteCheck(const WriteCheck& check) {
 }
 
 void TForm1::Button8Click() {
+    // Thirty seconds are too long to keep "Х" and the title bar's close from the operator.
+    HandlerGate::Interruptible closable(m_gate, Button2);
     // The bar shows once the command went out (without it the unit is not calibrating and there is
     // nothing to wait for); each step shows once it has passed, counted from 0.
     const Calibration calibration = m_unit.calibrate([this](int stepsDone) {
@@ -221,7 +223,7 @@ void TForm1::Button8Click() {
             // Windows' style claims a chunk of about ten of these steps: the bar would stand still.
             ProgressBar1->update();
         }
-        return true;
+        return !m_gate.interrupted();
     });
     if (calibration.outcome == Calibration::Outcome::NotStarted) {
         log(log_texts::kWriteError);
