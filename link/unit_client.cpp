@@ -17,12 +17,18 @@ Measurement Measurement::whileAway() {
     return away;
 }
 
-WriteCheck checkWrite(const UnitSettings& written, const std::optional<UnitSettings>& heldAfter) {
+WriteCheck checkWrite(const PendingWrite& pending, const std::optional<QString>& answeredOn,
+                      const std::optional<UnitSettings>& heldAfter) {
     WriteCheck check;
+    if (answeredOn && *answeredOn != pending.port) {
+        check.verdict = WriteCheck::Verdict::OtherUnit;
+        check.otherPort = *answeredOn;
+        return check;
+    }
     if (!heldAfter) {
         return check;
     }
-    check.differences = compareSettings(written, *heldAfter);
+    check.differences = compareSettings(pending.written, *heldAfter);
     check.verdict = check.differences.empty() ? WriteCheck::Verdict::Kept : WriteCheck::Verdict::NotKept;
     return check;
 }
@@ -128,14 +134,15 @@ PendingWrite UnitClient::writeSettings(const UnitSettings& settings) {
 WriteVerification UnitClient::verifyWrite(const PendingWrite& pending) {
     WriteVerification verification;
     verification.scan = find({pending.port});
-    if (!verification.scan.found) {
-        return verification;
+    std::optional<UnitSettings> heldAfter;
+    if (verification.scan.found) {
+        verification.reading = readSettings();
+        if (verification.reading->accepted()) {
+            release();
+            heldAfter = verification.reading->reply.settings;
+        }
     }
-    verification.reading = readSettings();
-    if (verification.reading->accepted()) {
-        release();
-        verification.check = checkWrite(pending.written, verification.reading->reply.settings);
-    }
+    verification.check = checkWrite(pending, verification.scan.found, heldAfter);
     return verification;
 }
 

@@ -84,21 +84,25 @@ struct PendingWrite {
     std::chrono::milliseconds storeTime{0};
 };
 
-// How a write turned out once the unit's settings were read back.
+// How a write turned out once the settings were read after it.
 struct WriteCheck {
     enum class Verdict {
-        Kept,     // the unit holds every value written
-        NotKept,  // it answered, but holds other values (see differences)
-        Unread,   // the settings could not be read back
+        Kept,       // the unit holds every value written
+        NotKept,    // it answered, but holds other values (see differences)
+        Unread,     // the settings could not be read back
+        OtherUnit,  // a unit answered on another port (see otherPort), so nothing was compared
     };
     Verdict verdict = Verdict::Unread;
     std::vector<SettingDifference> differences;
+    QString otherPort;
 };
 
-// Compares the values written with what the unit reports after the write (nothing when it could not be
-// read back), as raw words: a unit that holds 5000 where 4096 was written did not keep the write, even
-// though a field would show both as 4096.
-WriteCheck checkWrite(const UnitSettings& written, const std::optional<UnitSettings>& heldAfter);
+// Judges a write by the read after it: the port where a unit answered (none when none did) and the
+// settings accepted there (none when they were not). Only the unit on the port written to can say whether
+// it kept the write; its values are compared as raw words: a unit that holds 5000 where 4096 was written
+// did not keep the write, even though a field would show both as 4096.
+WriteCheck checkWrite(const PendingWrite& pending, const std::optional<QString>& answeredOn,
+                      const std::optional<UnitSettings>& heldAfter);
 
 // A write's check by the client: the port greeted again, the settings read back and compared.
 struct WriteVerification {

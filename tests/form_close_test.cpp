@@ -1,10 +1,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSerialPort>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "english_issues.h"
@@ -12,6 +16,7 @@
 #include "protocol.h"
 #include "recording_reader.h"
 #include "review_window.h"
+#include "sample_unit.h"
 #include "trend_chart.h"
 
 using namespace zorvik;
@@ -118,5 +123,80 @@ INSTANTIATE_TEST_SUITE_P(Closing, FormCloseTest,
                                            CloseCase{"FromTheTitleBarAfterATest", false, nullptr},
                                            CloseCase{"WithX", false, "Button2"}),
                          [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+
+enum class Exchange { Calibration, WriteAwaitingReRead };
+
+struct LongExchangeCase {
+    const char* name;
+    Exchange exchange;
+    const char* closeButton;  // none: from the title bar
+};
+
+void PrintTo(const LongExchangeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FormCloseDuringAnExchangeTest : public FormFixture,
+                                      public ::testing::WithParamInterface<LongExchangeCase> {};
+
+// A calibration waits 30 s and a write 3 s for the unit: closing the window meanwhile ends the wait at once,
+// the unit is released and the window closes. The waits are the window's own, so the close comes in the
+// middle of one, as the operator's would; clicks on other controls meanwhile are not taken.
+TEST_P(FormCloseDuringAnExchangeTest, TheWindowClosesAtOnceWithTheUnitReleased) {
+    const LongExchangeCase& c = GetParam();
+    startForm();
+    form->show();
+    ASSERT_EQ(form->unit().port(), unit.portName()) << "the unit was not found";
+    ASSERT_TRUE(unit.waitIdle(5s));
+    unit.clearReceived();
+    const auto closeTheWindow = [&] {
+        if (c.closeButton) {
+            QTest::mouseClick(control<QPushButton>(c.closeButton), Qt::LeftButton);
+        } else {
+            form->close();
+        }
+    };
+    QElapsedTimer clock;
+    clock.start();
+
+    QByteArray expected;
+    if (c.exchange == Exchange::Calibration) {
+        QTimer::singleShot(100ms, form.get(), [&] {
+            EXPECT_FALSE(hidden("ProgressBar1")) << "the calibration waits";
+            for (const char* other : {"Button7", "Button8"}) {
+                QTest::mouseClick(control<QPushButton>(other), Qt::LeftButton);
+            }
+            closeTheWindow();
+        });
+        click("Button8");
+        EXPECT_LT(clock.elapsed(), std::chrono::milliseconds(kCalibrationStep).count())
+            << "the calibration's wait ended early";
+        expected = QByteArray(1, char(CMD_CALIBRATE));
+    } else {
+        click("Button5");
+        closeTheWindow();
+        // The write's own release is the last byte: the port stays closed while the unit stores the block.
+        expected = QByteArray(1, char(CMD_WRITE_SETTINGS)) + sample_unit::settingsBlock(unit.settings());
+    }
+    expected += char(CMD_RELEASE);
+
+    EXPECT_FALSE(form->isVisible());
+    for (const char* name : {"Timer1", "Timer2", "Timer3"}) {
+        EXPECT_FALSE(control<QTimer>(name)->isActive()) << name << ": no tick or re-read after the close";
+    }
+    ASSERT_TRUE(unit.waitIdle(5s));
+    EXPECT_EQ(unit.receivedBytes(), expected);
+    QSerialPort otherProgram(unit.portName());
+    EXPECT_TRUE(otherProgram.open(QIODevice::ReadWrite)) << "the port and its lock are free";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closing, FormCloseDuringAnExchangeTest,
+    ::testing::Values(LongExchangeCase{"DuringACalibrationFromTheTitleBar", Exchange::Calibration, nullptr},
+                      LongExchangeCase{"DuringACalibrationWithX", Exchange::Calibration, "Button2"},
+                      LongExchangeCase{"BeforeAWritesReReadFromTheTitleBar", Exchange::WriteAwaitingReRead,
+                                       nullptr},
+                      LongExchangeCase{"BeforeAWritesReReadWithX", Exchange::WriteAwaitingReRead, "Button2"}),
+    [](const ::testing::TestParamInfo<LongExchangeCase>& info) { return info.param.name; });
 
 }  // namespace

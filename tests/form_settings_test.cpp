@@ -360,6 +360,66 @@ TEST_F(FormSettingsTest, WriteSendsTheBlockReleasesAndReReadsThreeSecondsLater) 
     EXPECT_EQ(unit.receivedBytes().right(2), QByteArray("\x55\x15"));
 }
 
+// Two units on the PC, the other one's port listed first: the re-read after a write takes whichever answers
+// first, and only the unit written to can say whether it kept the write. The other one is named, and
+// nothing is compared with it, not even when it holds the very values written.
+TEST_F(FormSettingsTest, AWriteIsCheckedOnlyAgainstTheUnitItWentTo) {
+    struct Case {
+        const char* name;
+        bool otherAnswersTheReRead;
+        bool otherHoldsTheWrite;
+    };
+    const std::vector<Case> cases{
+        {"the other unit stays silent: the unit written to is checked", false, false},
+        {"the other unit answers first, holding other values", true, false},
+        {"the other unit answers first, holding the values written", true, true},
+    };
+    UnitSettings written = distinctSettings();
+    written.range[0] = 555;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::UnitSimulator other;
+        other.setDrifting(false);
+        ASSERT_TRUE(other.start()) << other.errorString().toStdString();
+        sim::Faults silent;
+        silent.silent = true;
+        other.setFaults(silent);
+        unit.setSettings(distinctSettings());
+        unit.clearReceived();
+        startForm(QStringList{other.portName(), unit.portName()});
+        ASSERT_EQ(form->unit().port(), unit.portName());
+        setSpinValue("SpinEdit2", 555);
+        other.setSettings(c.otherHoldsTheWrite ? written : sample_unit::sampleSettings());
+        if (c.otherAnswersTheReRead) {
+            other.setFaults({});
+        }
+
+        click("Button5");
+        form->Timer1Timer();
+
+        // Greeted at the start, silent there, and let go.
+        QByteArray toOther("\x55\xFA");
+        QByteArray toUnit = QByteArray("\x55\x15\x40") + sample_unit::settingsBlock(written) + "\xFA";
+        QStringList log{log_texts::kFound};
+        if (c.otherAnswersTheReRead) {
+            toOther += "\x55\x15";
+            log << log_texts::kWriteCheckImpossible.arg(other.portName());
+            EXPECT_EQ(form->unit().port(), other.portName());
+        } else {
+            toOther += "\x55\xFA";
+            toUnit += "\x55\x15";
+            log << log_texts::kSettingsVerified;
+        }
+        EXPECT_EQ(logLines(), log);
+        ASSERT_TRUE(unit.waitIdle(5s));
+        ASSERT_TRUE(other.waitIdle(5s));
+        EXPECT_EQ(unit.receivedBytes(), toUnit);
+        EXPECT_EQ(other.receivedBytes(), toOther);
+        EXPECT_EQ(unit.settings(), written);
+        form.reset();
+    }
+}
+
 TEST_F(FormSettingsTest, FullRangeValuesGoOutWithTheirHighByte) {
     startForm();
     setSpinValue("SpinEdit2", 4096);

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QKeySequence>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <string>
@@ -18,6 +23,36 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override { ++paints; }
 };
+
+// What a QShortcut gets when its keys are pressed.
+class ShortcutTarget : public QObject {
+public:
+    int shortcuts = 0;
+
+    void press() {
+        QShortcutEvent event(QKeySequence::Save, 0);
+        QCoreApplication::sendEvent(this, &event);
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::Shortcut) {
+            return QObject::event(event);
+        }
+        ++shortcuts;
+        return true;
+    }
+};
+
+// A left click as the window passes it on to the button: a press and a release at its centre.
+void click(QPushButton* button) {
+    const QPointF centre = QRectF(button->rect()).center();
+    for (const auto& [type, buttons] : {std::pair(QEvent::MouseButtonPress, Qt::LeftButton),
+                                        std::pair(QEvent::MouseButtonRelease, Qt::NoButton)}) {
+        QMouseEvent event(type, centre, button->mapToGlobal(centre), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(button, &event);
+    }
+}
 
 TEST(HandlerGate, TicksDuringAHandlersWaitComeAfterItOncePerTimer) {
     HandlerGate gate;
@@ -81,6 +116,59 @@ TEST(HandlerGate, WithNoHandlerRunningATickRunsAtOnce) {
     gate.deliver(&ticks, [&] { ++ticks; });
     EXPECT_EQ(ticks, 1);
     EXPECT_FALSE(gate.busy());
+}
+
+// A long wait lets the window be closed by its way out, and nothing else in: other buttons and shortcuts
+// would start a handler in the middle of this one.
+TEST(HandlerGate, AnInterruptibleWaitTakesInputOnlyForItsWayOutAndEndsWhenInterrupted) {
+    HandlerGate gate;
+    QWidget window;
+    auto* wayOut = new QPushButton(&window);
+    auto* other = new QPushButton(&window);
+    ShortcutTarget shortcut;
+    window.show();
+    std::vector<std::string> taken;
+    QObject::connect(wayOut, &QPushButton::clicked, [&] {
+        taken.push_back("way out");
+        gate.interrupt();
+    });
+    QObject::connect(other, &QPushButton::clicked, [&] { taken.push_back("other"); });
+    QTimer::singleShot(20ms, &window, [&] {
+        click(other);
+        shortcut.press();
+        EXPECT_FALSE(gate.interrupted());
+        click(wayOut);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    {
+        HandlerGate::Scope handler(gate);
+        HandlerGate::Interruptible closable(gate, wayOut);
+        gate.wait(10s);
+        EXPECT_TRUE(gate.interrupted());
+        gate.wait(10s);
+    }
+    EXPECT_LT(clock.elapsed(), 5000) << "both waits ended once interrupted";
+    EXPECT_EQ(taken, std::vector<std::string>{"way out"});
+    EXPECT_EQ(shortcut.shortcuts, 0);
+    EXPECT_FALSE(gate.interrupted()) << "the next handler waits in full";
+
+    // Without the way out, the same input reaches every control again.
+    click(other);
+    shortcut.press();
+    EXPECT_EQ(taken, (std::vector<std::string>{"way out", "other"}));
+    EXPECT_EQ(shortcut.shortcuts, 1);
+}
+
+TEST(HandlerGate, AnInterruptOutsideAnInterruptibleWaitChangesNothing) {
+    HandlerGate gate;
+    HandlerGate::Scope handler(gate);
+    QTimer::singleShot(5ms, [&] { gate.interrupt(); });
+    QElapsedTimer clock;
+    clock.start();
+    gate.wait(60ms);
+    EXPECT_GE(clock.elapsed(), 60);
+    EXPECT_FALSE(gate.interrupted());
 }
 
 }  // namespace

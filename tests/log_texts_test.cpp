@@ -50,6 +50,8 @@ std::vector<LogTextRow> logTextRows() {
          "the re-read after a write found other values"},
         {log_texts::kSettingDifference, "%1: записано %2, в блоке %3",
          "after kSettingsNotKept, one line per setting: its name, what was written, what the unit holds"},
+        {log_texts::kWriteCheckImpossible, "Проверка записи невозможна: ответило устройство на %1",
+         "the re-read after a write found a unit on another port than the one written to; with that port"},
         {log_texts::kSettingsSaved, "Настройки сохранены: %1", "Ctrl+S wrote the file"},
         {log_texts::kSettingsLoaded, "Настройки загружены: %1", "Ctrl+O put the file into the fields"},
         {log_texts::kSettingsFileError, "Ошибка файла настроек: %1",
@@ -91,8 +93,8 @@ TEST(LogTexts, TheTableHoldsEveryTextOnce) {
     QFile header(QStringLiteral(ZORVIK_LOG_TEXTS_HEADER));
     ASSERT_TRUE(header.open(QIODevice::ReadOnly | QIODevice::Text)) << header.fileName().toStdString();
     const QString declarations = QString::fromUtf8(header.readAll());
-    const qsizetype declared =
-        declarations.count(QRegularExpression(QStringLiteral("\\bconst QString k\\w+ = QStringLiteral\\(")));
+    const qsizetype declared = declarations.count(
+        QRegularExpression(QStringLiteral("\\bconst QString k\\w+ =\\s*QStringLiteral\\(")));
     const std::vector<LogTextRow> rows = logTextRows();
     EXPECT_EQ(static_cast<qsizetype>(rows.size()), declared + 1) << "the first row is Memo1's, from the form";
     QSet<QString> distinct;

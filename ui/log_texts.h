@@ -24,6 +24,9 @@ inline const QString kSettingsVerified = QStringLiteral("Настройки пр
 inline const QString kSettingsNotKept = QStringLiteral("Не все настройки сохранены");
 // The setting, what was written and what the unit holds now.
 inline const QString kSettingDifference = QStringLiteral("%1: записано %2, в блоке %3");
+// The re-read after a write found a unit on another port than the one written to, named here.
+inline const QString kWriteCheckImpossible =
+    QStringLiteral("Проверка записи невозможна: ответило устройство на %1");
 inline const QString kSettingsSaved = QStringLiteral("Настройки сохранены: %1");
 inline const QString kSettingsLoaded = QStringLiteral("Настройки загружены: %1");
 inline const QString kSettingsFileError = QStringLiteral("Ошибка файла настроек: %1");

@@ -148,9 +148,11 @@ void TForm1::connectHandlers() {
 // re-read after it, the unit released, its port and the port's lock free for other programs, the recording
 // finished and every review window closed, so that nothing keeps the event loop running.
 void TForm1::closeEvent(QCloseEvent* event) {
-    // A window-manager close during a handler's wait would pull the form from under that handler.
+    // A window-manager close during a handler's wait would pull the form from under that handler: the
+    // handler is cut short where it waits long, and the window closes once it has returned.
     if (m_gate.waiting()) {
         event->ignore();
+        m_gate.interrupt();
         m_gate.deliver(this, [this] { close(); });
         return;
     }

@@ -170,7 +170,9 @@ void TForm1::Timer1Timer() {
     Timer1->stop();
     const std::optional<WriteAwaitingReRead> write = std::exchange(m_pendingWrite, std::nullopt);
     if (write) {
-        reportWriteCheck(checkWrite(write->write.written,
+        // The re-read takes whichever unit answers first; the check is only the unit's that was written to.
+        reportWriteCheck(checkWrite(write->write,
+                                    m_unit.connected() ? std::optional(m_unit.port()) : std::nullopt,
                                     m_heldByUnit ? std::optional(m_heldByUnit->settings) : std::nullopt));
         // Said again last, so that it stands when the write is over.
         if (write->backupError) {
@@ -192,24 +194,31 @@ FileError TForm1::backUpHeldSettings(const UnitSettings& toWrite) {
     return backup.error;
 }
 
-// Without an accepted re-read there is nothing to compare; the log already says why.
 void TForm1::reportWriteCheck(const WriteCheck& check) {
-    if (check.verdict == WriteCheck::Verdict::Unread) {
-        return;
-    }
-    if (check.verdict == WriteCheck::Verdict::Kept) {
-        log(log_texts::kSettingsVerified);
-        return;
-    }
-    log(log_texts::kSettingsNotKept);
-    for (const SettingDifference& difference : check.differences) {
-        log(log_texts::kSettingDifference.arg(settingDescription(difference.field, difference.line))
-                .arg(difference.written)
-                .arg(difference.held));
+    switch (check.verdict) {
+        case WriteCheck::Verdict::Unread:
+            // Without an accepted re-read there is nothing to compare; the log already says why.
+            break;
+        case WriteCheck::Verdict::OtherUnit:
+            log(log_texts::kWriteCheckImpossible.arg(check.otherPort));
+            break;
+        case WriteCheck::Verdict::Kept:
+            log(log_texts::kSettingsVerified);
+            break;
+        case WriteCheck::Verdict::NotKept:
+            log(log_texts::kSettingsNotKept);
+            for (const SettingDifference& difference : check.differences) {
+                log(log_texts::kSettingDifference.arg(settingDescription(difference.field, difference.line))
+                        .arg(difference.written)
+                        .arg(difference.held));
+            }
+            break;
     }
 }
 
 void TForm1::Button8Click() {
+    // Thirty seconds are too long to keep "Х" and the title bar's close from the operator.
+    HandlerGate::Interruptible closable(m_gate, Button2);
     // The bar shows once the command went out (without it the unit is not calibrating and there is
     // nothing to wait for); each step shows once it has passed, counted from 0.
     const Calibration calibration = m_unit.calibrate([this](int stepsDone) {
@@ -221,7 +230,7 @@ void TForm1::Button8Click() {
             // Windows' style claims a chunk of about ten of these steps: the bar would stand still.
             ProgressBar1->update();
         }
-        return true;
+        return !m_gate.interrupted();
     });
     if (calibration.outcome == Calibration::Outcome::NotStarted) {
         log(log_texts::kWriteError);

@@ -86,6 +86,8 @@ ExitCode writeAndCheck(const CliOptions& options, const UnitSettings& settings) 
     threadSleep(pending.storeTime);
     const WriteCheck check = session.verify(pending);
     switch (check.verdict) {
+        // Only the port written to is greeted again, so no other unit can answer there.
+        case WriteCheck::Verdict::OtherUnit:
         case WriteCheck::Verdict::Unread:
             printError(QStringLiteral("the settings were sent to %1 but could not be read back; the unit "
                                       "may hold them now: run zorvik-cli read to see")

@@ -37,6 +37,11 @@ bool ScriptedTransport::write(const std::uint8_t* data, std::size_t count) {
             --m_blockBytesLeft;
             continue;
         }
+        if (*byte == m_script->pullAfter) {
+            m_script->pulled = true;
+            m_script->pullAfter.reset();
+            return true;
+        }
         if (*byte == CMD_WRITE_SETTINGS) {
             m_blockBytesLeft = kSettingsBlockSize;
             continue;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "port_transport.h"
 
@@ -19,6 +20,8 @@ struct UnitScript {
     QByteArray written;
     // The cable is out: a port opened before has gone away (reads and writes fail), and none opens.
     bool pulled = false;
+    // The cable is pulled right after this command goes out, before any reply.
+    std::optional<std::uint8_t> pullAfter;
 
     void scriptReply(std::uint8_t command, const QByteArray& reply) { replies[command].push_back(reply); }
 };
