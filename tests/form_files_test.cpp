@@ -70,72 +70,92 @@ protected:
     std::vector<FileRequest> requests;
 };
 
-UnitSettings distinctSettings() {
-    UnitSettings settings;
-    settings.range = {111, 112, 113, 114};
-    settings.errorDuration = {21, 22, 23, 24};
-    settings.shortCircuit = {3001, 3002, 3003, 3004};
-    settings.frequencyCode = 42;
-    settings.intervalMinutes = 17;
-    settings.controlDisabled = true;
-    return settings;
+// What the re-read after a write finds: the unit as it answers then, the fields set before "Запись", and the
+// log after "Найдено Устройство".
+struct WriteVerdictCase {
+    const char* name;
+    std::vector<std::pair<const char*, int>> fields;
+    // Changes the settings the unit answers the re-read with from those it held at the start; none: it
+    // answers with what it was sent.
+    std::function<void(UnitSettings&)> heldAfter;
+    std::function<QStringList(const UnitSettings& atStart)> log;
+};
+
+void PrintTo(const WriteVerdictCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
-TEST_F(FormFilesTest, AWriteTheUnitKeptIsVerified) {
+class FormWriteVerdictTest : public FormFilesTest, public ::testing::WithParamInterface<WriteVerdictCase> {};
+
+TEST_P(FormWriteVerdictTest, TheReReadSaysWhatTheUnitKept) {
     start();
-    setSpinValue("SpinEdit2", 777);
+    const UnitSettings atStart = unit.settings();
+    for (const auto& [field, value] : GetParam().fields) {
+        setSpinValue(field, value);
+    }
+    if (GetParam().heldAfter) {
+        UnitSettings held = atStart;
+        GetParam().heldAfter(held);
+        // Scripted after the first read, so it answers the re-read.
+        unit.scriptReply(CMD_READ_SETTINGS, settingsReplyBytes(held));
+    }
     click("Button5");
     form->Timer1Timer();
-    EXPECT_EQ(logLines(), (QStringList{log_texts::kFound, log_texts::kSettingsVerified}));
-    EXPECT_EQ(unit.settings().range[0], 777);
+    EXPECT_EQ(logLines().mid(1), GetParam().log(atStart));
 }
 
-TEST_F(FormFilesTest, AWriteTheUnitDidNotKeepIsNamedFieldByField) {
+INSTANTIATE_TEST_SUITE_P(
+    Verdicts, FormWriteVerdictTest,
+    ::testing::Values(
+        WriteVerdictCase{"Kept",
+                         {{"SpinEdit2", 777}},
+                         {},
+                         [](const UnitSettings&) { return QStringList{log_texts::kSettingsVerified}; }},
+        // Only the interval went back to what the unit held: it alone is named.
+        WriteVerdictCase{"OneSettingNotKept",
+                         {{"SpinEdit1", 9}, {"SpinEdit7", 1234}},
+                         [](UnitSettings& held) { held.shortCircuit[1] = 1234; },
+                         [](const UnitSettings& atStart) {
+                             return QStringList{
+                                 log_texts::kSettingsNotKept,
+                                 log_texts::kSettingDifference.arg(QStringLiteral("Интервал измерения (Мин)"))
+                                     .arg(9)
+                                     .arg(atStart.intervalMinutes)};
+                         }},
+        // The field showed the unit's 5000 clamped to its maximum and that went out; a unit still holding
+        // 5000 ignored the write.
+        WriteVerdictCase{
+            "AClampedValueComparedRaw",
+            {{"SpinEdit5", kMaxSettingValue}},
+            [](UnitSettings& held) { held.range[1] = 5000; },
+            [](const UnitSettings&) {
+                return QStringList{
+                    log_texts::kValueBeyondField.arg(kLine2Range).arg(5000).arg(kMaxSettingValue),
+                    log_texts::kSettingsNotKept,
+                    log_texts::kSettingDifference.arg(kLine2Range).arg(kMaxSettingValue).arg(5000)};
+            }},
+        WriteVerdictCase{"ALineSettingNamesItsLine",
+                         {{"SpinEdit5", 600}},
+                         [](UnitSettings& held) { held.range[1] = 650; },
+                         [](const UnitSettings&) {
+                             return QStringList{
+                                 log_texts::kSettingsNotKept,
+                                 log_texts::kSettingDifference.arg(kLine2Range).arg(600).arg(650)};
+                         }}),
+    [](const ::testing::TestParamInfo<WriteVerdictCase>& info) { return info.param.name; });
+
+// The simulated unit's own fault, not a scripted reply: it keeps its interval and takes the rest.
+TEST_F(FormFilesTest, AUnitKeepingItsIntervalTakesTheRest) {
     sim::Faults faults;
     faults.keepsOldInterval = true;
     unit.setFaults(faults);
-    const int heldInterval = unit.settings().intervalMinutes;
     start();
-    setSpinValue("SpinEdit1", heldInterval + 4);
+    setSpinValue("SpinEdit1", unit.settings().intervalMinutes + 4);
     setSpinValue("SpinEdit7", 1234);
     click("Button5");
     form->Timer1Timer();
-    EXPECT_EQ(logLines(),
-              (QStringList{log_texts::kFound, log_texts::kSettingsNotKept,
-                           log_texts::kSettingDifference.arg(QStringLiteral("Интервал измерения (Мин)"))
-                               .arg(heldInterval + 4)
-                               .arg(heldInterval)}));
+    EXPECT_EQ(logLines().value(1), log_texts::kSettingsNotKept);
     EXPECT_EQ(unit.settings().shortCircuit[1], 1234) << "the rest was kept";
-}
-
-// The field showed the unit's 5000 clamped to its maximum and that went out; a unit still holding 5000
-// ignored the write.
-TEST_F(FormFilesTest, AValueTheWindowClampedIsComparedRaw) {
-    start();
-    setSpinValue("SpinEdit5", kMaxSettingValue);
-    UnitSettings held = unit.settings();
-    held.range[1] = 5000;
-    // Scripted after the first read, so it answers the re-read.
-    unit.scriptReply(CMD_READ_SETTINGS, settingsReplyBytes(held));
-    click("Button5");
-    form->Timer1Timer();
-    EXPECT_EQ(logLines().mid(1),
-              (QStringList{log_texts::kValueBeyondField.arg(kLine2Range).arg(5000).arg(kMaxSettingValue),
-                           log_texts::kSettingsNotKept,
-                           log_texts::kSettingDifference.arg(kLine2Range).arg(kMaxSettingValue).arg(5000)}));
-}
-
-TEST_F(FormFilesTest, ALineSettingThatDiffersNamesItsLine) {
-    start();
-    setSpinValue("SpinEdit5", 600);
-    UnitSettings held = unit.settings();
-    held.range[1] = 650;
-    unit.scriptReply(CMD_READ_SETTINGS, settingsReplyBytes(held));
-    click("Button5");
-    form->Timer1Timer();
-    EXPECT_EQ(logLines().mid(1),
-              (QStringList{log_texts::kSettingsNotKept,
-                           log_texts::kSettingDifference.arg(kLine2Range).arg(600).arg(650)}));
 }
 
 // Before "Запись" sends anything, what the unit held is kept as a settings file that Ctrl+O restores.
@@ -170,8 +190,8 @@ TEST_F(FormFilesTest, AWriteIsPrecededByABackupThatCtrlORestores) {
 
     m_chosen = file.fileName();
     form->loadSettingsFromFile();
-    EXPECT_EQ(spinValue("SpinEdit2"), 111);
-    EXPECT_EQ(spinValue("SpinEdit1"), 17);
+    EXPECT_EQ(spinValue("SpinEdit2"), 101);
+    EXPECT_EQ(spinValue("SpinEdit1"), 300);
     click("Button5");
     form->Timer1Timer();
     EXPECT_EQ(unit.settings(), distinctSettings()) << "the unit holds what it held before";
@@ -257,11 +277,11 @@ TEST_F(FormFilesTest, LoadsAFileIntoTheFieldsWithoutWriting) {
     form->loadSettingsFromFile();
 
     EXPECT_EQ(logLines().last(), log_texts::kSettingsLoaded.arg(chosen()));
-    EXPECT_EQ(spinValue("SpinEdit1"), 17);
-    EXPECT_EQ(spinValue("SpinEdit2"), 111);
-    EXPECT_EQ(spinValue("SpinEdit4"), 3001);
-    EXPECT_EQ(spinValue("SpinEdit13"), 3004);
-    EXPECT_EQ(control<QSlider>("TrackBar1")->value(), 42);
+    EXPECT_EQ(spinValue("SpinEdit1"), 300);
+    EXPECT_EQ(spinValue("SpinEdit2"), 101);
+    EXPECT_EQ(spinValue("SpinEdit4"), 301);
+    EXPECT_EQ(spinValue("SpinEdit13"), 304);
+    EXPECT_EQ(control<QSlider>("TrackBar1")->value(), 10);
     EXPECT_TRUE(control<QCheckBox>("CheckBox2")->isChecked());
     EXPECT_FALSE(hidden("SpinEdit2"));
     EXPECT_TRUE(enabled("Button5"));
@@ -276,7 +296,7 @@ TEST_F(FormFilesTest, ABadFileChangesNothing) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     QByteArray bytes = serializeSettingsFile({distinctSettings(), std::nullopt});
     const QByteArray beyondTheFields = QByteArray::number(kMaxSettingValue + 1);
-    bytes.replace("111", beyondTheFields);
+    bytes.replace("101", beyondTheFields);
     file.write(bytes);
     file.close();
 
@@ -567,7 +587,8 @@ TEST(StandardFileDialogTest, ANameTypedWithoutItsExtensionIsNotReplacedUnasked) 
             if (askedToReplace) {
                 dialog->reject();
             } else {
-                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("picture"));
+                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                    ->setText(QStringLiteral("picture"));
                 QMetaObject::invokeMethod(dialog, "accept");
             }
         }

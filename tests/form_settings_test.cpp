@@ -28,17 +28,6 @@ const char* const kSettingsFields[] = {"SpinEdit1",  "SpinEdit2",  "SpinEdit3", 
                                        "SpinEdit6",  "SpinEdit7",  "SpinEdit8", "SpinEdit9", "SpinEdit10",
                                        "SpinEdit11", "SpinEdit12", "SpinEdit13"};
 
-UnitSettings distinctSettings() {
-    UnitSettings settings;
-    settings.range = {101, 102, 103, 104};
-    settings.errorDuration = {201, 202, 203, 204};
-    settings.shortCircuit = {301, 302, 303, 304};
-    settings.frequencyCode = 10;
-    settings.intervalMinutes = 300;
-    settings.controlDisabled = true;
-    return settings;
-}
-
 class FormSettingsTest : public FormFixture {
 protected:
     FormSettingsTest() { QLocale::setDefault(QLocale::c()); }
@@ -101,19 +90,32 @@ TEST_F(FormSettingsTest, AScanThatFindsNoUnitNamesEachPortTheSystemRefused) {
 
     EXPECT_EQ(logLines(), (QStringList{memoAtStart(), log_texts::kUnknownDevice,
                                        log_texts::kPortBusy.arg(held.portName()),
-                                       log_texts::kPortRefused.arg(locked.portName(),
-                                                                   QString::fromLocal8Bit(std::strerror(EIO)))}));
+                                       log_texts::kPortRefused.arg(
+                                           locked.portName(), QString::fromLocal8Bit(std::strerror(EIO)))}));
     EXPECT_TRUE(held.takeWritten().isEmpty());
     EXPECT_EQ(silent.takeWritten(), QByteArray("\x55\xFA"));
 }
 
-TEST_F(FormSettingsTest, AShortReplyIsAReadError) {
+struct RefusedReplyCase {
+    const char* name;
     sim::Faults faults;
-    faults.replyLength = 20;
-    unit.setFaults(faults);
+    QStringList log;
+};
+
+void PrintTo(const RefusedReplyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FormRefusedReplyTest : public FormSettingsTest,
+                             public ::testing::WithParamInterface<RefusedReplyCase> {};
+
+// A reply cut short is a read error; one with a status other than 0 shows the status, then is refused.
+// Either way the unit is released, "Чтение" is offered again and the fields stay blank.
+TEST_P(FormRefusedReplyTest, LeavesTheFieldsBlankAndOffersAnotherRead) {
+    unit.setFaults(GetParam().faults);
     startForm();
 
-    EXPECT_EQ(logLines(), (QStringList{log_texts::kFound, log_texts::kReadError}));
+    EXPECT_EQ(logLines(), GetParam().log);
     ASSERT_TRUE(unit.waitForReceived(3, 1s));
     EXPECT_EQ(unit.receivedBytes(), QByteArray("\x55\x15\xFA"));
     EXPECT_TRUE(enabled("Button1"));
@@ -121,19 +123,26 @@ TEST_F(FormSettingsTest, AShortReplyIsAReadError) {
     expectFieldsBlankAndHidden();
 }
 
-TEST_F(FormSettingsTest, ANonZeroStatusIsShownThenRejected) {
+sim::Faults replyOf(std::size_t length) {
     sim::Faults faults;
-    faults.settingsStatus = 5;
-    unit.setFaults(faults);
-    startForm();
-
-    EXPECT_EQ(logLines(), (QStringList{log_texts::kFound, "5", log_texts::kSettingsChecksumError}));
-    ASSERT_TRUE(unit.waitForReceived(3, 1s));
-    EXPECT_EQ(unit.receivedBytes(), QByteArray("\x55\x15\xFA"));
-    EXPECT_TRUE(enabled("Button1"));
-    EXPECT_FALSE(enabled("Button5"));
-    expectFieldsBlankAndHidden();
+    faults.replyLength = length;
+    return faults;
 }
+
+sim::Faults settingsStatus(std::uint8_t status) {
+    sim::Faults faults;
+    faults.settingsStatus = status;
+    return faults;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, FormRefusedReplyTest,
+    ::testing::Values(RefusedReplyCase{"ShortReply", replyOf(20), {log_texts::kFound, log_texts::kReadError}},
+                      RefusedReplyCase{
+                          "NonZeroStatus",
+                          settingsStatus(5),
+                          {log_texts::kFound, QStringLiteral("5"), log_texts::kSettingsChecksumError}}),
+    [](const ::testing::TestParamInfo<RefusedReplyCase>& info) { return info.param.name; });
 
 // The field shows its bound, the log says so, and a write sends what the field shows.
 TEST_F(FormSettingsTest, ValuesBeyondTheFieldsRangeShowItsBound) {

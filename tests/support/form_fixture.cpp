@@ -23,6 +23,17 @@ QByteArray settingsReplyBytes(const zorvik::UnitSettings& settings, zorvik::Line
     return zorvik::toBytes(zorvik::encodeSettingsReply(reply));
 }
 
+zorvik::UnitSettings distinctSettings() {
+    zorvik::UnitSettings settings;
+    settings.range = {101, 102, 103, 104};
+    settings.errorDuration = {201, 202, 203, 204};
+    settings.shortCircuit = {301, 302, 303, 304};
+    settings.frequencyCode = 10;
+    settings.intervalMinutes = 300;
+    settings.controlDisabled = true;
+    return settings;
+}
+
 FormFixture::FormFixture() {
     registerFormFont();
     unit.setDrifting(false);

@@ -18,6 +18,10 @@ QString memoAtStart();
 QByteArray settingsReplyBytes(const zorvik::UnitSettings& settings, zorvik::LineWords calibration = {},
                               std::uint8_t status = 0);
 
+// Settings unlike the simulated unit's own and unlike each other field by field, so that a value shown or
+// sent in the wrong place shows.
+zorvik::UnitSettings distinctSettings();
+
 // A window started against a simulated unit on a pseudo-terminal.
 class FormFixture : public ::testing::Test {
 protected:
