@@ -1,7 +1,7 @@
 // Saves a picture of the window as an operator sees it after a read from the simulated unit and, with
 // --ticks N, after N test ticks, the middle M of them failing their checksum with --failed M:
-// `window_screenshot OUT.png [--ticks N [--failed M]]`; with --review FILE, the review window showing that
-// recording instead.
+// `window_screenshot OUT.png [--ticks N [--failed M]] [--load FILE]`, --load as Ctrl+O loading that settings
+// file; with --review FILE, the review window showing that recording instead.
 #include <QApplication>
 #include <QCheckBox>
 #include <QCommandLineParser>
@@ -27,7 +27,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption failed(QStringLiteral("failed"),
                                     QStringLiteral("Test ticks in the middle whose frame fails its checksum"),
                                     QStringLiteral("M"), QStringLiteral("0"));
+    const QCommandLineOption load(QStringLiteral("load"), QStringLiteral("Settings file to load, as Ctrl+O"),
+                                  QStringLiteral("FILE"));
     parser.addOption(ticks);
+    parser.addOption(load);
     parser.addOption(failed);
     parser.addOption(review);
     parser.process(app);
@@ -54,6 +57,7 @@ int main(int argc, char** argv) {
     registerFormFont();
     FormOptions options;
     options.ports = [&unit] { return QStringList{unit.portName()}; };
+    options.chooseFile = [&parser, &load](QWidget*, const FileRequest&) { return parser.value(load); };
     TForm1 form(options);
     form.FormCreate();
     form.show();
@@ -69,6 +73,9 @@ int main(int argc, char** argv) {
             }
             form.Timer3Timer();
         }
+    }
+    if (parser.isSet(load)) {
+        form.loadSettingsFromFile();
     }
     QApplication::processEvents();
     return form.grab().save(parser.positionalArguments().first()) ? 0 : 1;
