@@ -33,6 +33,15 @@ public:
         QFile::setPermissions(m_tool, QFile::permissions(m_tool) | QFile::ExeOther | QFile::ReadOther);
     }
 
+    // A name for `port` that is this run's alone: the lock files Qt keeps in /var/lock are named after the
+    // port, and one a killed process left for an earlier terminal of the same number is root's, which
+    // nobody can neither take nor remove.
+    QString ownName(const QString& port, const QString& name) {
+        const QString link = m_folder.filePath(name);
+        EXPECT_TRUE(QFile::link(port, link)) << link.toStdString();
+        return link;
+    }
+
     QStringList run(const QStringList& ports) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -69,29 +78,33 @@ protected:
         }
         ASSERT_EQ(::chmod(qPrintable(m_denied.portName()), 0600), 0);
         ASSERT_EQ(::chmod(qPrintable(m_held.portName()), 0666), 0);
+        m_deniedPort = m_formLog.ownName(m_denied.portName(), QStringLiteral("denied"));
+        m_heldPort = m_formLog.ownName(m_held.portName(), QStringLiteral("held"));
     }
 
     BarePty m_denied;
     BarePty m_held;
     UnprivilegedFormLog m_formLog;
+    QString m_deniedPort;
+    QString m_heldPort;
 };
 
 // A held port is no permission problem: each of the two is named with its own reason.
 TEST_F(PortAccessTest, APortTheUserMayNotOpenAndOneHeldByAnotherProgramAreNamedEachWithItsReason) {
-    QSerialPort holder(m_held.portName());
+    QSerialPort holder(m_heldPort);
     ASSERT_TRUE(holder.open(QIODevice::ReadWrite)) << holder.errorString().toStdString();
 
     // The held port comes first, so the line for the other one shows that the scan went past it.
-    const QStringList log = m_formLog.run({m_held.portName(), m_denied.portName()});
+    const QStringList log = m_formLog.run({m_heldPort, m_deniedPort});
 
-    EXPECT_EQ(log, (QStringList{memoAtStart(), log_texts::kPortBusy.arg(m_held.portName()),
-                                log_texts::kNoAccessToPort.arg(m_denied.portName())}));
+    EXPECT_EQ(log, (QStringList{memoAtStart(), log_texts::kPortBusy.arg(m_heldPort),
+                                log_texts::kNoAccessToPort.arg(m_deniedPort)}));
     EXPECT_TRUE(m_held.takeWritten().isEmpty());
 }
 
 // Without the holder the same user opens that port: it was skipped for being held, not for its mode.
 TEST_F(PortAccessTest, TheSamePortOpensWhenNoOtherProgramHoldsIt) {
-    const QStringList log = m_formLog.run({m_held.portName()});
+    const QStringList log = m_formLog.run({m_heldPort});
 
     // Nothing answers on the bare terminal, so the greeting goes unanswered.
     EXPECT_EQ(log, (QStringList{memoAtStart(), log_texts::kUnknownDevice}));
