@@ -10,10 +10,12 @@ using zorvik::sim::kFaultKindCount;
 
 namespace {
 
-// Enough exchanges for every kind of fault to come up dozens of times, in well under a minute.
+// Enough exchanges for every kind of fault to come up dozens of times, in well under a minute. The seeds
+// are fixed so a failure here repeats; zorvik-soak draws fresh ones.
 constexpr std::uint64_t kFixedSeed = 20'240'917;
 constexpr std::uint64_t kFixedSeedExchanges = 2000;
-constexpr std::uint64_t kRandomSeedExchanges = 800;
+constexpr std::uint64_t kSecondSeed = 7'340'551;
+constexpr std::uint64_t kSecondSeedExchanges = 800;
 constexpr double kProbability = 0.1;
 
 void expectClean(const SoakFigures& figures) {
@@ -55,10 +57,13 @@ TEST(Soak, AFixedSeedMeetsEveryKindOfFaultAndTheWindowHandlesEachRight) {
     EXPECT_GT(figures.unitsBack, 0u) << "a test lost its unit to a pulled cable and took it back";
 }
 
-TEST(Soak, ARandomSeedRunsCleanToo) {
-    const SoakFigures figures = SoakRunner(options(kRandomSeedExchanges)).run();
+TEST(Soak, ASecondSeedRunsCleanToo) {
+    SoakOptions second = options(kSecondSeedExchanges);
+    second.seed = kSecondSeed;
+    const SoakFigures figures = SoakRunner(second).run();
     expectClean(figures);
-    EXPECT_GE(figures.exchanges, kRandomSeedExchanges);
+    EXPECT_EQ(figures.seed, kSecondSeed);
+    EXPECT_GE(figures.exchanges, kSecondSeedExchanges);
 }
 
 }  // namespace
