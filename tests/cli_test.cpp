@@ -763,6 +763,8 @@ TEST_F(CliTest, ReadWarnsAboutEveryValueTheWindowCannotEdit) {
     const SettingsFileParse parsed = parseSettingsFile(json.out.toUtf8());
     EXPECT_FALSE(parsed.file);
     EXPECT_TRUE(json.out.contains("5000"));
+    // The read's release may still be on its way through the pseudo-terminal after the tool ended.
+    ASSERT_TRUE(unit.waitIdle(kBytesArrive));
     unit.clearReceived();
     EXPECT_EQ(runCli(onUnit({"write", writeFile("raw.json", json.out.toUtf8())})).exitCode, 2);
     EXPECT_TRUE(unit.receivedBytes().isEmpty());

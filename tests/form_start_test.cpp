@@ -16,6 +16,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kReadWaitMs = 5000;
+// Bounds only a failure: the unit is idle within milliseconds.
+constexpr std::chrono::milliseconds kIdleWait = 5s;
 
 // The window's first paint: when it came and what the unit and a silent port had received by then.
 class FirstPaintSeen : public QObject {
@@ -48,6 +50,26 @@ private:
     const sim::UnitSimulator& m_unit;
     BarePty& m_silent;
 };
+
+// Counts the window's paints from its making on.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget& window) { window.installEventFilter(this); }
+
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// Runs what the window queued so far, as a start queued behind a paint: what it would send has then been
+// sent.
+void runQueuedCalls() {
+    QCoreApplication::sendPostedEvents();
+}
 
 class FormStartTest : public FormFixture {
 protected:
@@ -108,11 +130,14 @@ TEST_F(FormStartTest, TheWindowScansOnceAtItsStart) {
         SCOPED_TRACE(name);
         unit.clearReceived();
         m_silent.takeWritten();
+        PaintCount count(*form);
         action();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        // The start is queued behind a paint: give it the chance to come.
-        QTest::qWait(100);
-        EXPECT_TRUE(unit.waitIdle(1s));
+        // The start is queued behind a paint: one comes, then what it queued runs.
+        form->update();
+        ASSERT_TRUE(QTest::qWaitFor([&count] { return count.paints > 0; }, kReadWaitMs));
+        runQueuedCalls();
+        EXPECT_TRUE(unit.waitIdle(kIdleWait));
         EXPECT_TRUE(unit.receivedBytes().isEmpty()) << unit.receivedBytes().toHex(' ').toStdString();
         EXPECT_TRUE(m_silent.takeWritten().isEmpty());
         EXPECT_EQ(logLines(), QStringList{log_texts::kFound});
@@ -148,7 +173,7 @@ TEST_F(FormStartTest, AScanClickedBeforeTheStartRunsWholeBeforeIt) {
 
     ASSERT_TRUE(showAndRead());
 
-    EXPECT_TRUE(unit.waitIdle(1s));
+    EXPECT_TRUE(unit.waitIdle(kIdleWait));
     EXPECT_EQ(m_silent.takeWritten(), QByteArray("\x55\xFA\x55\xFA"));
     EXPECT_EQ(unit.receivedBytes(), QByteArray("\x55\x15\x55\x15"))
         << unit.receivedBytes().toHex(' ').toStdString();
@@ -164,8 +189,9 @@ TEST_F(FormStartTest, AWindowClosedBeforeItsScanScansNothing) {
     form->show();
 
     ASSERT_TRUE(QTest::qWaitFor([this, &paint] { return paint.at && form->isHidden(); }, kReadWaitMs));
-    QTest::qWait(100);
-    EXPECT_TRUE(unit.waitIdle(1s));
+    // The start was queued at the paint, behind the close.
+    runQueuedCalls();
+    EXPECT_TRUE(unit.waitIdle(kIdleWait));
     EXPECT_TRUE(unit.receivedBytes().isEmpty()) << unit.receivedBytes().toHex(' ').toStdString();
     EXPECT_TRUE(m_silent.takeWritten().isEmpty());
     EXPECT_FALSE(control<QTimer>("Timer3")->isActive());

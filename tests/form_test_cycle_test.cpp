@@ -18,6 +18,8 @@ namespace {
 const char* const kMeasurementFields[] = {"SpinEdit19", "SpinEdit20", "SpinEdit21", "SpinEdit22"};
 const char* const kCharts[] = {"Chart1", "Chart2", "Chart3", "Chart4"};
 const char* const kLockedDuringTest[] = {"Button5", "Button8", "Button7", "Button2"};
+// Bounds only a failure: the unit is idle within milliseconds.
+constexpr std::chrono::milliseconds kIdleWait = 5s;
 
 QByteArray bytes(std::initializer_list<int> values) {
     QByteArray out;
@@ -73,7 +75,7 @@ TEST_F(TestCycleTest, AGoodFrameIsShownAndPlotted) {
     EXPECT_EQ(plotted(0), std::vector<double>{258});
     EXPECT_EQ(plotted(3), std::vector<double>{1800});
     EXPECT_EQ(logLines(), logBefore);
-    ASSERT_TRUE(unit.waitForReceived(2, 1s));
+    ASSERT_TRUE(unit.waitForReceived(2, kIdleWait));
     EXPECT_EQ(unit.receivedBytes(), QByteArray("\x18\x19"));
     const auto received = unit.received();
     // Less a little for the clocks' grain.
@@ -81,73 +83,63 @@ TEST_F(TestCycleTest, AGoodFrameIsShownAndPlotted) {
         << "the unit gets its pause before the release";
 }
 
-TEST_F(TestCycleTest, AChecksumMismatchRepeatsThePreviousValues) {
-    startTest();
-    tickKnownValues();
-    unit.scriptReply(CMD_MEASURE, bytes({0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x15}));
-
-    form->Timer3Timer();
-
-    EXPECT_EQ(logLines().last(), log_texts::kMeasurementChecksumError + "20:21");
-    EXPECT_EQ(shown(), (std::vector<int>{100, 200, 300, 400}));
-    EXPECT_EQ(plotted(1), (std::vector<double>{200, 200}));
-}
-
-TEST_F(TestCycleTest, AnImplausibleLevelRepeatsOnlyItsLine) {
-    startTest();
-    tickKnownValues();
-    unit.scriptReply(CMD_MEASURE, toBytes(encodeMeasurementFrame({kMaxPlausibleLevel + 1, 772, 1286, 1800})));
-
-    form->Timer3Timer();
-
-    EXPECT_EQ(shown(), (std::vector<int>{100, 772, 1286, 1800}));
-    EXPECT_EQ(plotted(0), (std::vector<double>{100, 100}));
-}
-
-// The point of a line a tick did not measure holds the last good level and carries its mark.
-TEST_F(TestCycleTest, PointsATickDidNotMeasureAreMarked) {
-    struct Tick {
+// A tick that measured a line not at all repeats its last good level there, plots it with its mark, and
+// still releases the unit.
+TEST_F(TestCycleTest, ATickThatDidNotMeasureALineRepeatsItsLastGoodLevelWithAMark) {
+    struct Case {
         const char* name;
         QByteArray reply;
+        QStringList logged;
+        std::vector<int> shown;
         std::vector<TickMark> marks;
-        std::vector<double> plotted;
     };
-    const Tick ticks[] = {
-        {"checksum error",
-         toBytes(encodeMeasurementFrame({1, 2, 3, 4}, 1)),
-         {TickMark::Failed, TickMark::Failed, TickMark::Failed, TickMark::Failed},
-         {100, 200, 300, 400}},
+    const Case cases[] = {
+        {"checksum mismatch",
+         bytes({0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x15}),
+         {log_texts::kMeasurementChecksumError + "20:21"},
+         {100, 200, 300, 400},
+         {TickMark::Failed, TickMark::Failed, TickMark::Failed, TickMark::Failed}},
+        {"line 1 over the limit",
+         toBytes(encodeMeasurementFrame({kMaxPlausibleLevel + 1, 772, 1286, 1800})),
+         {},
+         {100, 772, 1286, 1800},
+         {TickMark::OverLimit, TickMark::None, TickMark::None, TickMark::None}},
         {"line 2 over the limit",
          toBytes(encodeMeasurementFrame({1, kMaxPlausibleLevel + 1, 3, 4})),
-         {TickMark::None, TickMark::OverLimit, TickMark::None, TickMark::None},
-         {1, 200, 3, 4}},
+         {},
+         {1, 200, 3, 4},
+         {TickMark::None, TickMark::OverLimit, TickMark::None, TickMark::None}},
+        // A frame too short to hold a checksum is a receive error, never a checksum line.
+        {"short frame",
+         bytes({0x01, 0x02, 0x03}),
+         {log_texts::kReceiveError},
+         {100, 200, 300, 400},
+         {TickMark::Failed, TickMark::Failed, TickMark::Failed, TickMark::Failed}},
     };
-    startTest();
-    tickKnownValues();
-    for (const Tick& tick : ticks) {
-        unit.scriptReply(CMD_MEASURE, tick.reply);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startTest();
+        tickKnownValues();
+        ASSERT_TRUE(unit.waitIdle(kIdleWait));
+        unit.clearReceived();
+        const int linesBefore = logLines().size();
+        unit.scriptReply(CMD_MEASURE, c.reply);
+
         form->Timer3Timer();
+
+        EXPECT_EQ(logLines().mid(linesBefore), c.logged);
+        EXPECT_EQ(shown(), c.shown);
         for (int line = 0; line < kLineCount; ++line) {
             const TrendSeries& series = chart(line)->measuredSeries();
             const auto at = static_cast<std::size_t>(line);
-            EXPECT_EQ(series.mark(series.count() - 1), tick.marks[at]) << tick.name << ", line " << line + 1;
-            EXPECT_EQ(series.y(series.count() - 1), tick.plotted[at]) << tick.name << ", line " << line + 1;
+            EXPECT_EQ(plotted(line), (std::vector<double>{100.0 * (line + 1), double(c.shown[at])}))
+                << "line " << line + 1;
+            EXPECT_EQ(series.mark(1), c.marks[at]) << "line " << line + 1;
             EXPECT_EQ(series.mark(0), TickMark::None) << "the first tick was measured";
         }
+        ASSERT_TRUE(unit.waitForReceived(2, kIdleWait));
+        EXPECT_EQ(unit.receivedBytes(), QByteArray("\x18\x19"));
     }
-}
-
-TEST_F(TestCycleTest, AShortFrameShowsTheLastGoodValuesWithoutAChecksumLine) {
-    startTest();
-    tickKnownValues();
-    const int linesBefore = logLines().size();
-    unit.scriptReply(CMD_MEASURE, bytes({0x01, 0x02, 0x03}));
-
-    form->Timer3Timer();
-
-    EXPECT_EQ(logLines().mid(linesBefore), QStringList{log_texts::kReceiveError});
-    EXPECT_EQ(shown(), (std::vector<int>{100, 200, 300, 400}));
-    EXPECT_EQ(plotted(2), (std::vector<double>{300, 300}));
 }
 
 TEST_F(TestCycleTest, WithoutAUnitEveryTickIsAReceiveErrorShowingZeros) {
@@ -173,7 +165,7 @@ TEST_F(TestCycleTest, TheTestLocksTheConflictingButtonsAndFreesThemWhenSwitchedO
 
     test->setChecked(false);
     // The last tick's measure-done byte may still be on its way through the pseudo-terminal.
-    ASSERT_TRUE(unit.waitIdle(1s));
+    ASSERT_TRUE(unit.waitIdle(kIdleWait));
     const QByteArray before = unit.receivedBytes();
     form->Timer3Timer();
     for (const char* button : kLockedDuringTest) {
