@@ -45,21 +45,6 @@ QStringList table(const std::vector<QStringList>& rows) {
     return lines;
 }
 
-// Consecutive port_lost ticks are one stretch without the unit, however long it lasted.
-class PortLostStretches {
-public:
-    void add(TickStatus status) {
-        const bool lost = status == TickStatus::PortLost;
-        m_count += lost && !m_lost ? 1 : 0;
-        m_lost = lost;
-    }
-    qint64 count() const { return m_count; }
-
-private:
-    qint64 m_count = 0;
-    bool m_lost = false;
-};
-
 QStringList textReport(const RecordingStats& stats, qint64 stretches, const RecordingSummary& summary) {
     std::vector<QStringList> figures{
         {QStringLiteral("line"), QStringLiteral("ticks"), QStringLiteral("measured"),
