@@ -37,24 +37,34 @@ public:
 
     // A paragraph across the page, wrapped.
     void text(const QString& text, int points, bool bold = false) {
-        QFont font = m_painter.font();
-        font.setPointSize(points);
-        font.setBold(bold);
-        m_painter.setFont(font);
+        setFont(points, bold);
         const QRect room(m_area.left(), m_top, m_area.width(), m_area.bottom() - m_top);
         QRect used;
         m_painter.drawText(room, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text, &used);
         m_top = used.bottom() + 1 + kGap / 2;
     }
 
+    // What text() of `text` takes of the page's height.
+    int textHeight(const QString& text, int points) {
+        setFont(points, false);
+        return m_painter
+                   .boundingRect(QRect(0, 0, m_area.width(), m_area.height()),
+                                 Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text)
+                   .height() +
+               1 + kGap / 2;
+    }
+
+    // What legend() takes of the page's height.
+    int legendHeight() {
+        setFont(kBodyPoints, false);
+        return m_painter.fontMetrics().height() + kGap;
+    }
+
     // The summary's cells as the window shows them, its headings above; each column as wide as its widest
     // cell, the spare width shared out.
     void table(const ReviewSummary& summary) {
-        QFont font = m_painter.font();
-        font.setPointSize(kTablePoints);
-        font.setBold(false);
-        m_painter.setFont(font);
-        const QFontMetrics metrics(font);
+        setFont(kTablePoints, false);
+        const QFontMetrics metrics = m_painter.fontMetrics();
         const int columns = summary.columnCount() + 1;
         std::vector<QStringList> cells(static_cast<std::size_t>(summary.rowCount()) + 1);
         cells[0].append(review_texts::kReportLine);
@@ -102,10 +112,8 @@ public:
 
     // The legend's entries in one row, each after its sample.
     void legend(const ReviewLegend& legend) {
-        QFont font = m_painter.font();
-        font.setPointSize(kBodyPoints);
-        m_painter.setFont(font);
-        const QFontMetrics metrics(font);
+        setFont(kBodyPoints, false);
+        const QFontMetrics metrics = m_painter.fontMetrics();
         int left = m_area.left();
         const QStringList entries = legend.entries();
         for (int i = 0; i < entries.size(); ++i) {
@@ -138,6 +146,13 @@ public:
     }
 
 private:
+    void setFont(int points, bool bold) {
+        QFont font = m_painter.font();
+        font.setPointSize(points);
+        font.setBold(bold);
+        m_painter.setFont(font);
+    }
+
     // QCustomPlot draws its charts only through its own painter.
     QCPPainter& m_painter;
     const QRect m_area;
@@ -194,8 +209,7 @@ bool writeTestReport(ReviewWindow& window, QIODevice& out) {
     const QString issues = review_texts::kReportIssues.arg(counts.skippedRows)
                                .arg(counts.clockSteps)
                                .arg(counts.portLostStretches);
-    const int foot = QFontMetrics(painter.font()).height() * 3;
-    page.charts(window, foot);
+    page.charts(window, page.legendHeight() + page.textHeight(issues, kBodyPoints));
     page.legend(*window.legend());
     page.text(issues, kBodyPoints);
     return painter.end();

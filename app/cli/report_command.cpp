@@ -6,6 +6,7 @@
 
 #include "console.h"
 #include "english_findings.h"
+#include "pdf_page.h"
 #include "recording_reader.h"
 #include "recording_stats.h"
 
@@ -156,6 +157,12 @@ ExitCode runReport(const CliOptions& options) {
     }
     if (skipped > 0) {
         printError(QStringLiteral("%1: rows skipped: %2, not counted in the summary").arg(path).arg(skipped));
+    }
+    if (!options.pdf.isEmpty()) {
+        if (const QString error = writePdfPage(path, options.pdf); !error.isEmpty()) {
+            printError(QStringLiteral("--pdf: ") + error);
+            return ExitCode::Usage;
+        }
     }
     if (options.json) {
         printRaw(QString::fromUtf8(jsonReport(path, stats, stretches.count(), summary)));
