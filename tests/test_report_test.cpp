@@ -2,14 +2,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
 #include <ctime>
 #include <vector>
 
+#include "pdf_text.h"
 #include "qt_printers.h"
 #include "recording_samples.h"
 #include "review_chart.h"
@@ -52,27 +51,6 @@ std::vector<RecordedTick> someTicks() {
 // The settings and calibration of the recording tests, each value its own.
 SettingsFile someSettings() {
     return *recording_samples::facts().settings;
-}
-
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(20000)) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": "
-                                     << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The page's text with every run of blanks one space, so that a table row reads as one line of cells.
-QString pdfText(const QString& pdf) {
-    QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    return text.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
-}
-
-int pdfPages(const QString& pdf) {
-    const QRegularExpressionMatch pages =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(run(QStringLiteral("pdfinfo"), {pdf}));
-    return pages.hasMatch() ? pages.captured(1).toInt() : 0;
 }
 
 class TestReportTest : public ::testing::Test {
@@ -206,8 +184,9 @@ TEST_F(TestReportTest, EveryKindOfRecordingGivesAWholePage) {
         EXPECT_TRUE(text.contains(c.expected)) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("отрезков без связи с блоком: 2."))) << text.toStdString();
         const QString png = m_dir.filePath(QStringLiteral("page"));
-        run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("30"),
-                                         QStringLiteral("-singlefile"), m_answer, png});
+        pdfTool(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("30"),
+                 QStringLiteral("-singlefile"), m_answer, png});
         EXPECT_FALSE(QImage(png + QStringLiteral(".png")).isNull());
     }
 }
