@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <ctime>
 #include <vector>
 
@@ -109,9 +113,28 @@ TEST_F(TestReportTest, CtrlPProposesTheReportBesideTheRecordingAndSaysWhereItWen
     EXPECT_TRUE(QFile::exists(m_answer));
 }
 
-TEST_F(TestReportTest, TheMenuOffersTheReportOnEveryChart) {
+// The charts' context menu, as the operator opens it, offers the report beside the picture.
+TEST_F(TestReportTest, TheChartsMenuSavesTheReport) {
     std::unique_ptr<ReviewWindow> window = show(write(someSettings(), someTicks()));
-    emit window->chart(3)->saveReportRequested();
+    ReviewChart* chart = window->chart(3);
+    QStringList offered;
+    QTimer::singleShot(0, [&offered] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        QAction* report = nullptr;
+        for (QAction* action : menu->actions()) {
+            offered.append(action->text());
+            report = action->text() == QStringLiteral("Сохранить отчёт…") ? action : report;
+        }
+        menu->close();
+        if (report) {
+            report->trigger();
+        }
+    });
+    const QPoint at = chart->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, chart->mapToGlobal(at));
+    QApplication::sendEvent(chart, &event);
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Сохранить PNG…"), QStringLiteral("Сохранить отчёт…")}));
     EXPECT_EQ(requests.size(), 1u);
     EXPECT_TRUE(QFile::exists(m_answer));
 }
