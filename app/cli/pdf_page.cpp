@@ -4,13 +4,14 @@
 #include <QDir>
 #include <QLayout>
 
+#include "pdf_page_platform.h"
 #include "review_chart.h"
 #include "review_window.h"
 #include "test_report.h"
 #include "whole_file.h"
 
 std::unique_ptr<QCoreApplication> pdfPageApplication(int& argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    choosePdfPagePlatform();
     return std::make_unique<QApplication>(argc, argv);
 }
 

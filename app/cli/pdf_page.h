@@ -6,7 +6,7 @@
 
 // The review window's one-page report, made by the tool: the only part of it that draws.
 
-// The application a PDF page is drawn in: widgets, on the offscreen platform, since nothing is shown.
+// The application a PDF page is drawn in: widgets, on a platform that needs no display.
 std::unique_ptr<QCoreApplication> pdfPageApplication(int& argc, char** argv);
 
 // The page of the whole test in `recording`, written to `pdf` whole or not at all; an empty text when it
