@@ -143,6 +143,15 @@ TEST_F(TestReportTest, ThePageHoldsTheHeadingSettingsFiguresAndTimes) {
     std::unique_ptr<ReviewWindow> window = show(write(someSettings(), someTicks()));
     pressCtrlP(*window);
     ASSERT_EQ(pdfPages(m_answer), 1);
+    // Every font the text is set in travels with the file: its "emb" column, fifth from the end, says yes.
+    const QStringList fonts =
+        pdfTool(QStringLiteral("pdffonts"), {m_answer}).split('\n', Qt::SkipEmptyParts).mid(2);
+    EXPECT_FALSE(fonts.isEmpty());
+    for (const QString& font : fonts) {
+        const QStringList columns = font.split(' ', Qt::SkipEmptyParts);
+        ASSERT_GE(columns.size(), 5) << font.toStdString();
+        EXPECT_EQ(columns[columns.size() - 5], QStringLiteral("yes")) << font.toStdString();
+    }
     const QString text = pdfText(m_answer);
     for (const QString& expected : {
              QStringLiteral("Отчёт о тесте: test-2026-12-14.csv"),
