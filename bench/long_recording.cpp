@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <vector>
 
 using namespace zorvik;
@@ -95,8 +96,8 @@ double runSeconds(const QStringList& command) {
     QElapsedTimer clock;
     clock.start();
     pid_t pid = 0;
-    const bool ran = posix_spawnp(&pid, argv.data()[0], &actions, nullptr, argv.data(), environ) == 0 &&
-                     endedWell(pid);
+    const bool ran =
+        posix_spawnp(&pid, argv.data()[0], &actions, nullptr, argv.data(), environ) == 0 && endedWell(pid);
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     posix_spawn_file_actions_destroy(&actions);
     return ran ? seconds : -1;
@@ -135,6 +136,11 @@ double secondsToFirstOutput(const QStringList& command) {
 double awkSeconds(const QString& path) {
     return runSeconds(
         {QStringLiteral("awk"), QStringLiteral("-F,"), QStringLiteral("{s+=$4} END {print s}"), path});
+}
+
+bool writeLongTest(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && writeRecording(file, longTestFacts(), longTest());
 }
 
 }  // namespace bench

@@ -14,6 +14,8 @@ inline constexpr int kLongTestTicks = 1'000'000;
 // Mostly measured ticks, with now and then each kind of failure, and levels that wander.
 std::vector<zorvik::RecordedTick> longTest();
 zorvik::TestFacts longTestFacts();
+// The long test recorded at `path`; false when it could not be written.
+bool writeLongTest(const QString& path);
 
 // The whole run of a program found on the PATH, or named by its path, started as a shell would start it with
 // this process's environment, its output and messages thrown away; -1 when it failed.

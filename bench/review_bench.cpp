@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include "review_chart.h"
 #include "review_summary.h"
 #include "review_window.h"
+#include "test_report.h"
 
 using namespace zorvik;
 using namespace bench;
@@ -106,25 +108,32 @@ void BM_ReviewWindowAgainstAwk(benchmark::State& state) {
 
 BENCHMARK(BM_ReviewWindowAgainstAwk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The long test recorded in `folder` and open in the review window; none, with the benchmark skipped, when
+// it could not be.
+std::unique_ptr<ReviewWindow> openLongTest(const QTemporaryDir& folder, benchmark::State& state) {
+    const QString path = folder.filePath("test.csv");
+    if (!writeLongTest(path)) {
+        state.SkipWithError("cannot write the recording");
+        return nullptr;
+    }
+    ReviewWindow::Opened opened = ReviewWindow::open(path);
+    if (!opened.window || opened.window->ticks().count() != kLongTestTicks) {
+        state.SkipWithError("the recording did not open whole");
+        return nullptr;
+    }
+    return std::move(opened.window);
+}
+
 // The summary under the charts over 10^6 ticks, recomputed as the view changes: the whole recording, as
 // after a double click, and a tenth of it, as when zoomed in and panned.
 void BM_SummaryOfAMillionTicks(benchmark::State& state) {
     QTemporaryDir folder;
-    const QString path = folder.filePath("test.csv");
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || !writeRecording(file, longTestFacts(), longTest())) {
-            state.SkipWithError("cannot write the recording");
-            return;
-        }
-    }
-    ReviewWindow::Opened opened = ReviewWindow::open(path);
-    if (!opened.window) {
-        state.SkipWithError("the recording did not open");
+    const std::unique_ptr<ReviewWindow> window = openLongTest(folder, state);
+    if (!window) {
         return;
     }
-    const ReviewTicks& ticks = opened.window->ticks();
-    ReviewSummary& summary = *opened.window->summary();
+    const ReviewTicks& ticks = window->ticks();
+    ReviewSummary& summary = *window->summary();
     const double first = ticks.keyAt(0);
     const double last = ticks.keyAt(ticks.count() - 1);
     double wholeSeconds = 0;
@@ -148,6 +157,32 @@ void BM_SummaryOfAMillionTicks(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SummaryOfAMillionTicks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The test report of 10^6 ticks, from a window already open and drawn: the time to paint and write the
+// page, and the size of the page, which the charts' thinning per pixel column keeps small.
+void BM_ReportOfAMillionTicks(benchmark::State& state) {
+    QTemporaryDir folder;
+    const std::unique_ptr<ReviewWindow> window = openLongTest(folder, state);
+    if (!window) {
+        return;
+    }
+    window->grab();
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        QBuffer page;
+        page.open(QIODevice::WriteOnly);
+        QElapsedTimer clock;
+        clock.start();
+        if (!writeTestReport(*window, page)) {
+            state.SkipWithError("the page was not written");
+            return;
+        }
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        bytes = page.size();
+    }
+    state.counters["pdf_KiB"] = static_cast<double>(bytes) / 1024.0;
+}
+BENCHMARK(BM_ReportOfAMillionTicks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

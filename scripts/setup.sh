@@ -3,7 +3,7 @@
 # with --windows also those of the Windows build and its checks under Wine (scripts/build-windows.sh), with
 # --bench also Kst 2, which the review window's start is measured against. The tests fail rather than skip
 # without theirs: python3 reads a recording back, fonts-wine holds the font the window's layout is
-# checked with.
+# checked with, poppler-utils reads the test report back.
 set -euo pipefail
 
 packages=(
@@ -13,7 +13,7 @@ packages=(
     qt6-charts-dev libqt6opengl6-dev
     clang-14 libclang-rt-14-dev
     xvfb xdotool x11-utils libx11-dev fonts-dejavu-core fontconfig fonts-wine
-    imagemagick desktop-file-utils groff-base lintian python3
+    imagemagick desktop-file-utils groff-base lintian python3 poppler-utils
 )
 if [ "${1:-}" = "--windows" ]; then
     packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix googletest wine wine64 unzip evilwm)

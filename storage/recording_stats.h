@@ -69,4 +69,19 @@ using RecordingStats = std::array<LineStats, kLineCount>;
 // Every line of `tick` into `stats`.
 void addTick(RecordingStats& stats, const RecordedTick& tick);
 
+// Consecutive port_lost ticks are one stretch without the unit, however long it lasted.
+class PortLostStretches {
+public:
+    void add(TickStatus status) {
+        const bool lost = status == TickStatus::PortLost;
+        m_count += lost && !m_lost ? 1 : 0;
+        m_lost = lost;
+    }
+    std::int64_t count() const { return m_count; }
+
+private:
+    std::int64_t m_count = 0;
+    bool m_lost = false;
+};
+
 }  // namespace zorvik

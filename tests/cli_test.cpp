@@ -34,6 +34,7 @@
 #include "last_port.h"
 #include "locked_pty.h"
 #include "log_texts.h"
+#include "pdf_text.h"
 #include "protocol.h"
 #include "recording_reader.h"
 #include "sample_unit.h"
@@ -781,9 +782,8 @@ TEST_F(CliTest, ScanNamesTheReasonForEveryPortItPassedOver) {
     const QString loop = files.filePath("ttyLoop");
     ASSERT_TRUE(QFile::link(loop, loop));
 
-    const CliResult result =
-        runCli({"scan", "--port", missing, "--port", files.path(), "--port", plainFile, "--port",
-                held.portName(), "--port", locked.portName(), "--port", loop});
+    const CliResult result = runCli({"scan", "--port", missing, "--port", files.path(), "--port", plainFile,
+                                     "--port", held.portName(), "--port", locked.portName(), "--port", loop});
 
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(
@@ -792,10 +792,10 @@ TEST_F(CliTest, ScanNamesTheReasonForEveryPortItPassedOver) {
                      "zorvik-cli: " + files.path() + ": not a serial port",
                      "zorvik-cli: " + plainFile + ": not a serial port",
                      "zorvik-cli: " + held.portName() + ": in use by another program; close it and try again",
-                     "zorvik-cli: " + locked.portName() + ": the system would not open it: " +
-                         QString::fromLocal8Bit(std::strerror(EIO)),
-                     "zorvik-cli: " + loop + ": the system would not open it: " +
-                         QString::fromLocal8Bit(std::strerror(ELOOP)),
+                     "zorvik-cli: " + locked.portName() +
+                         ": the system would not open it: " + QString::fromLocal8Bit(std::strerror(EIO)),
+                     "zorvik-cli: " + loop +
+                         ": the system would not open it: " + QString::fromLocal8Bit(std::strerror(ELOOP)),
                      "zorvik-cli: no unit answered; check the cable, the unit's power and the port name"}));
 }
 
@@ -1316,6 +1316,69 @@ TEST_F(CliTest, ReportRefusesWhatIsNoRecording) {
             EXPECT_TRUE(result.err.trimmed().endsWith(c.error)) << result.err.toStdString();
         }
     }
+}
+
+// "2026-12-14T12:00:00.000+01:00" as the window's table shows it: "14.12.2026 12:00:00.000 +01:00".
+QString windowTime(const QString& recorded) {
+    return QStringLiteral("%1.%2.%3 %4 %5")
+        .arg(recorded.mid(8, 2), recorded.mid(5, 2), recorded.left(4), recorded.mid(11, 12),
+             recorded.mid(23));
+}
+
+// The page needs no display: the tool draws offscreen by itself, whatever the environment says.
+TEST_F(CliTest, ReportPdfIsThePageOfTheWholeTestWithTheFiguresOfTheJson) {
+    const QString path = writeFile("test.csv", kReportedRecording);
+    const QString pdf = files.filePath("test-report.pdf");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray display = qgetenv("DISPLAY");
+    qunsetenv("QT_QPA_PLATFORM");
+    qunsetenv("DISPLAY");
+    const CliResult result = runCli({"report", "--json", path, "--pdf", pdf});
+    qputenv("QT_QPA_PLATFORM", platform);
+    qputenv("DISPLAY", display);
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(pdfPages(pdf), 1);
+    const QString text = pdfText(pdf);
+    const QJsonObject report = QJsonDocument::fromJson(result.out.toUtf8()).object();
+    for (const QJsonValue& value : report.value("lines").toArray()) {
+        const QJsonObject line = value.toObject();
+        // The window's columns: ticks, measured, receive and checksum errors, port lost, over limit, min,
+        // mean, max, first, last.
+        QStringList cells{QStringLiteral("Линия%1").arg(line.value("line").toInt())};
+        for (const char* key :
+             {"ticks", "measured", "receiveErrors", "checksumErrors", "portLost", "overLimit", "min"}) {
+            cells.append(QString::number(line.value(key).toInt()));
+        }
+        cells.append(QString::number(line.value("mean").toDouble(), 'f', 1));
+        cells.append(QString::number(line.value("max").toInt()));
+        cells.append(windowTime(line.value("first").toString()));
+        cells.append(windowTime(line.value("last").toString()));
+        EXPECT_TRUE(text.contains(cells.join(' '))) << cells.join(' ').toStdString() << "\nin:\n"
+                                                    << text.toStdString();
+    }
+    for (const QString& expected : {
+             QStringLiteral("Отчёт о тесте: test.csv"),
+             QStringLiteral(
+                 "Порт: COM3. Версия программы: 1.0.0. Весь тест: с 14.12.2026 12:00:00.000 +01:00 по "
+                 "14.12.2026 11:00:35.000 +01:00."),
+             QStringLiteral("Настройки перед тестом не прочитаны."),
+             QStringLiteral("В файле: пропущено строк: 1; мест, где часы ушли назад: 1; отрезков без связи с "
+                            "блоком: %1.")
+                 .arg(report.value("portLostStretches").toInt()),
+         }) {
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\nin:\n" << text.toStdString();
+    }
+}
+
+TEST_F(CliTest, ReportPdfThatCannotBeWrittenFailsAndLeavesNoFile) {
+    const QString path = writeFile("test.csv", kReportedRecording);
+    const QString pdf = files.filePath("no-such-folder/report.pdf");
+    const CliResult result = runCli({"report", path, "--pdf", pdf});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.err.contains("zorvik-cli: --pdf: cannot write " + pdf + ": "))
+        << result.err.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_FALSE(QFileInfo::exists(files.filePath("no-such-folder")));
 }
 
 // Windows PowerShell 5.1 saves what "zorvik-cli read --json > unit.json" prints as UTF-16LE with its mark

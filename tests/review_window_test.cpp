@@ -22,10 +22,12 @@
 
 #include "qt_printers.h"
 #include "review_chart.h"
+#include "review_clock.h"
 #include "review_issues.h"
 #include "review_legend.h"
 #include "review_summary.h"
 #include "review_window.h"
+#include "shown_review.h"
 #include "tick_status_word.h"
 #include "unit1.h"
 
@@ -33,11 +35,7 @@ using namespace zorvik;
 
 namespace {
 
-// Local time three hours east of UTC, whatever the machine's zone.
-constexpr char kZone[] = "UTC-3";
-// 2026-12-14 23:59:56 local.
-constexpr std::int64_t kStartMs = 1'797'281'996'000;
-constexpr std::int64_t kTickMs = 1000;
+using namespace review_clock;
 
 // One tick of each status around local midnight; line 2 is over the limit at tick 4 (the unit sent 5000),
 // and line 1's calibration changes at tick 5.
@@ -101,20 +99,11 @@ protected:
 
     // Opens and draws the recording as the operator would see it.
     std::unique_ptr<ReviewWindow> show(const QString& path) {
-        ReviewWindow::Opened opened = ReviewWindow::open(path, [this](QWidget*, const FileRequest& request) {
+        return shownReview(path, [this](QWidget*, const FileRequest& request) {
             choices.push_back(request.choice);
             requests.push_back(request);
             return m_answer;
         });
-        EXPECT_TRUE(opened.window) << opened.error.toStdString();
-        if (opened.window) {
-            opened.window->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(opened.window.get()));
-            for (int line = 0; line < kLineCount; ++line) {
-                opened.window->chart(line)->refresh(QCustomPlot::rpImmediateRefresh);
-            }
-        }
-        return std::move(opened.window);
     }
 
     static QPoint centre(const ReviewChart* chart) { return chart->axisRect()->rect().center(); }

@@ -12,6 +12,8 @@ QString savedExtension(FileChoice choice) {
             return QStringLiteral(".csv");
         case FileChoice::SaveChartPng:
             return QStringLiteral(".png");
+        case FileChoice::SaveReportPdf:
+            return QStringLiteral(".pdf");
         case FileChoice::OpenSettings:
         case FileChoice::OpenRecording:
             break;
@@ -37,6 +39,8 @@ DialogText dialogText(FileChoice choice) {
             return {QStringLiteral("Сохранить CSV"), QStringLiteral("CSV (*.csv)")};
         case FileChoice::SaveChartPng:
             return {QStringLiteral("Сохранить PNG"), QStringLiteral("PNG (*.png)")};
+        case FileChoice::SaveReportPdf:
+            return {QStringLiteral("Сохранить отчёт"), QStringLiteral("PDF (*.pdf)")};
         case FileChoice::OpenRecording:
             return {QStringLiteral("Открыть запись"), QStringLiteral("Записи тестов (*.csv)")};
     }

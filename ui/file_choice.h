@@ -5,7 +5,7 @@
 
 class QWidget;
 
-enum class FileChoice { OpenSettings, SaveSettings, SaveChartCsv, SaveChartPng, OpenRecording };
+enum class FileChoice { OpenSettings, SaveSettings, SaveChartCsv, SaveChartPng, SaveReportPdf, OpenRecording };
 
 // What a file dialog is asked for: the folder it starts in and, for a save, the name it proposes.
 struct FileRequest {

@@ -66,4 +66,23 @@ inline const QString kNoGoodRow =
     QStringLiteral("В записи «%1» нет ни одной годной строки: пропущено строк: %2, первая — строка %3: %4.");
 inline const QString kNoTick = QStringLiteral("В записи «%1» нет ни одного измерения.");
 
+// The test report, one PDF page: its heading (the file's name; the port, the program's version; the span
+// shown, whole or part, from which time to which), the settings read before the test, the figures and the
+// file's issues.
+inline const QString kReportTitle = QStringLiteral("Отчёт о тесте: %1");
+inline const QString kReportSource = QStringLiteral("Порт: %1. Версия программы: %2.");
+inline const QString kReportWhole = QStringLiteral("Весь тест: с %1 по %2.");
+inline const QString kReportPart = QStringLiteral("Часть теста: с %1 по %2.");
+inline const QString kReportNoFacts = QStringLiteral("Порт и версия программы в записи не указаны.");
+inline const QString kReportSettings = QStringLiteral(
+    "Настройки, прочитанные перед тестом: интервал %1, код частоты %2, контроль отключён: %3.");
+inline const QString kReportNoSettings = QStringLiteral("Настройки перед тестом не прочитаны.");
+inline const QString kReportLineSettings = QStringLiteral(
+    "%1: диапазон %2, длительность ошибки %3, уровень КЗ %4, калибровка %5.");
+inline const QString kYes = QStringLiteral("да");
+inline const QString kNo = QStringLiteral("нет");
+inline const QString kReportLine = QStringLiteral("линия");
+inline const QString kReportIssues = QStringLiteral(
+    "В файле: пропущено строк: %1; мест, где часы ушли назад: %2; отрезков без связи с блоком: %3.");
+
 }  // namespace review_texts

@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
@@ -22,6 +23,7 @@
 #include "review_summary.h"
 #include "review_texts.h"
 #include "shared_time_axis.h"
+#include "test_report.h"
 #include "trend_export.h"
 #include "whole_file.h"
 
@@ -87,6 +89,7 @@ ReviewWindow::ReviewWindow(const QString& path, FileChooser chooseFile)
         connect(chart, &ReviewChart::readoutChanged, this,
                 [this](const QString& text) { m_readout->setText(text); });
         connect(chart, &TrendChart::savePngRequested, this, [this, line] { savePng(line); });
+        connect(chart, &TrendChart::saveReportRequested, this, &ReviewWindow::saveReport);
         m_charts[static_cast<std::size_t>(line)] = chart;
     }
     ReviewSummary::Levels levels{};
@@ -120,6 +123,7 @@ ReviewWindow::ReviewWindow(const QString& path, FileChooser chooseFile)
     layout->addWidget(m_readout);
     layout->addLayout(issues);
     layout->addWidget(m_saved);
+    connect(new QShortcut(QKeySequence::Print, this), &QShortcut::activated, this, &ReviewWindow::saveReport);
 }
 
 // The charts read the ticks: they go first.
@@ -160,6 +164,7 @@ ReviewWindow::Opened ReviewWindow::open(const QString& path, FileChooser chooseF
     for (ReviewChart* chart : window.m_charts) {
         chart->measuredSeries().squeeze();
     }
+    window.m_facts = summary.facts;
     window.showIssues(summary);
     return opened;
 }
@@ -174,6 +179,7 @@ void ReviewWindow::add(const RecordedTick& tick) {
         m_charts[static_cast<std::size_t>(line)]->measuredSeries().Add(level, tick.sample);
     }
     m_summary->add(tick);
+    m_portLost.add(tick.status);
 }
 
 void ReviewWindow::showIssues(const RecordingSummary& summary) {
@@ -220,24 +226,42 @@ QString ReviewWindow::clockWentBack(const RecordingIssue& first, int count) cons
 
 // The picture is proposed beside the recording, named after it and the line.
 void ReviewWindow::savePng(int line) {
+    ReviewChart* chart = this->chart(line);
+    saveBeside(FileChoice::SaveChartPng, QStringLiteral("-line%1").arg(line + 1),
+               [chart](QIODevice& out) { return writeTrendPng(*chart, out); });
+}
+
+void ReviewWindow::saveReport() {
+    saveBeside(FileChoice::SaveReportPdf, QStringLiteral("-report"),
+               [this](QIODevice& out) { return writeTestReport(*this, out); });
+}
+
+// The file is proposed beside the recording, named after it; the label says where it went or why not.
+void ReviewWindow::saveBeside(FileChoice choice, const QString& nameSuffix,
+                              const std::function<bool(QIODevice&)>& write) {
     const QFileInfo recording(m_path);
     FileRequest request;
-    request.choice = FileChoice::SaveChartPng;
+    request.choice = choice;
     request.folder = recording.absolutePath();
-    request.proposedName =
-        QStringLiteral("%1-line%2%3")
-            .arg(recording.completeBaseName(), QString::number(line + 1), savedExtension(request.choice));
+    request.proposedName = recording.completeBaseName() + nameSuffix + savedExtension(choice);
     const QString name = chooseFile(m_chooseFile, this, request);
     if (name.isEmpty()) {
         return;
     }
-    ReviewChart* chart = this->chart(line);
     QString error;
-    m_saved->setText(writeWholeFile(
-                         name, [chart](QIODevice& out) { return writeTrendPng(*chart, out); }, error)
-                         ? review_texts::kSaved.arg(shownPath(name))
-                         : review_texts::kNotSaved.arg(shownPath(name), error));
+    m_saved->setText(writeWholeFile(name, write, error) ? review_texts::kSaved.arg(shownPath(name))
+                                                        : review_texts::kNotSaved.arg(shownPath(name), error));
     m_saved->show();
+}
+
+ReviewWindow::IssueCounts ReviewWindow::issueCounts() const {
+    IssueCounts counts;
+    for (const RecordingIssue& issue : m_rowIssues) {
+        counts.skippedRows += issue.kind() == RecordingIssue::Kind::SkippedRow ? 1 : 0;
+        counts.clockSteps += issue.kind() == RecordingIssue::Kind::ClockBack ? 1 : 0;
+    }
+    counts.portLostStretches = m_portLost.count();
+    return counts;
 }
 
 std::size_t ReviewWindow::memoryBytes() const {

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <array>
 #include <memory>
 
 #include "file_choice.h"
 #include "recording_reader.h"
+#include "recording_stats.h"
 #include "review_ticks.h"
 
+class QIODevice;
 class QLabel;
 class QPushButton;
 class ReviewChart;
@@ -48,6 +51,17 @@ public:
     // Where the last picture went, or why it did not; hidden before the first.
     QLabel* savedLabel() const { return m_saved; }
 
+    const QString& path() const { return m_path; }
+    // From the first row's note; none when it held no facts.
+    const std::optional<zorvik::TestFacts>& facts() const { return m_facts; }
+    // What went wrong over the whole file.
+    struct IssueCounts {
+        int skippedRows = 0;
+        int clockSteps = 0;
+        std::int64_t portLostStretches = 0;
+    };
+    IssueCounts issueCounts() const;
+
     // Bytes the recording takes in memory: the ticks' side data and every chart's series.
     std::size_t memoryBytes() const;
 
@@ -58,9 +72,13 @@ private:
     void showIssues(const zorvik::RecordingSummary& summary);
     QString clockWentBack(const zorvik::RecordingIssue& first, int count) const;
     void savePng(int line);
+    void saveReport();
+    void saveBeside(FileChoice choice, const QString& nameSuffix, const std::function<bool(QIODevice&)>& write);
     void showAllIssues();
 
     QString m_path;
+    std::optional<zorvik::TestFacts> m_facts;
+    zorvik::PortLostStretches m_portLost;
     FileChooser m_chooseFile;
     ReviewTicks m_ticks;
     std::array<ReviewChart*, zorvik::kLineCount> m_charts{};

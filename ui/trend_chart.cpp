@@ -165,6 +165,7 @@ void TrendChart::contextMenuEvent(QContextMenuEvent* event) {
     };
     offer(QStringLiteral("Сохранить CSV…"), &TrendChart::saveCsvRequested);
     offer(QStringLiteral("Сохранить PNG…"), &TrendChart::savePngRequested);
+    offer(QStringLiteral("Сохранить отчёт…"), &TrendChart::saveReportRequested);
     offer(QStringLiteral("Открыть запись…"), &TrendChart::openRecordingRequested);
     if (!menu.isEmpty()) {
         menu.exec(event->globalPos());

@@ -40,6 +40,7 @@ signals:
     // From the chart's context menu; the window asks where to and writes the file.
     void saveCsvRequested();
     void savePngRequested();
+    void saveReportRequested();
     void openRecordingRequested();
 
 protected:

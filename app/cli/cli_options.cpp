@@ -38,7 +38,9 @@ const QString kDescription =
         "               time, and the stretches without the port and the unit's\n"
         "               returns noted (--json: an object for scripts). Each row\n"
         "               skipped and each place the clock went back is named on\n"
-        "               stderr. Talks to no unit.\n"
+        "               stderr. Talks to no unit. --pdf OUT.pdf also writes the\n"
+        "               review window's one-page report of the whole test to OUT.pdf\n"
+        "               (needs no display).\n"
         "\n"
         "%2\n"
         "%3")
@@ -56,6 +58,7 @@ const QString kExitCodes = QStringLiteral(
                                "       out of range, or (restore) is no backup; nothing was sent.\n"
                                "       (report) FILE cannot be read or is no test recording.\n"
                                "       (read, report) The --output file cannot be made.\n"
+                               "       (report) The --pdf file cannot be written; none is left.\n"
                                "  3    The unit does not hold every value written; one line per\n"
                                "       difference on stderr.\n"
                                "  4    The unit replied wrongly: a short reply, a status other than 0,\n"
@@ -111,6 +114,11 @@ struct Options {
                        "FILE is made before anything is sent, and replaced only once the results are "
                        "written whole."),
         QStringLiteral("FILE")};
+    QCommandLineOption pdf{
+        QStringLiteral("pdf"),
+        QStringLiteral("report: also write the one-page PDF report of the whole test to FILE, whole or not "
+                       "at all."),
+        QStringLiteral("FILE")};
     QCommandLineOption csv{QStringLiteral("csv"),
                            QStringLiteral("measure: print comma-separated values with a header.")};
     QCommandLineOption count{QStringLiteral("count"),
@@ -162,7 +170,8 @@ QString takeCommand(const QStringList& positional, CliOptions& options) {
 // The options given with the command; an empty text when they are right, else what is wrong.
 QString takeOptions(const QCommandLineParser& parser, const Options& known, CliOptions& options) {
     // A second value would silently replace the first; only --port is meant to be given again.
-    for (const QCommandLineOption* option : {&known.count, &known.interval, &known.record, &known.output}) {
+    for (const QCommandLineOption* option :
+         {&known.count, &known.interval, &known.record, &known.output, &known.pdf}) {
         if (parser.values(*option).size() > 1) {
             return QStringLiteral("--%1 given more than once (%2); give it once")
                 .arg(option->names().constFirst(), parser.values(*option).join(QStringLiteral(", ")));
@@ -176,6 +185,13 @@ QString takeOptions(const QCommandLineParser& parser, const Options& known, CliO
         if (parser.isSet(*option) && options.command != Command::Read && options.command != Command::Report) {
             return QStringLiteral("--%1 goes with read and report only").arg(option->names().constFirst());
         }
+    }
+    if (parser.isSet(known.pdf) && options.command != Command::Report) {
+        return QStringLiteral("--pdf goes with report only");
+    }
+    options.pdf = parser.value(known.pdf);
+    if (parser.isSet(known.pdf) && options.pdf.isEmpty()) {
+        return QStringLiteral("--pdf needs a file name");
     }
     if (parser.isSet(known.port) && options.command == Command::Report) {
         return QStringLiteral("--port does not go with report, which reads a file only");
@@ -232,11 +248,21 @@ QString takeNumbers(const QCommandLineParser& parser, const Options& known, CliO
 
 }  // namespace
 
+bool asksForPdf(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QLatin1String argument(argv[i]);
+        if (argument == QLatin1String("--pdf") || argument.startsWith(QLatin1String("--pdf="))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 CommandLine parseCommandLine(const QStringList& arguments) {
     const Options known;
     QCommandLineParser parser;
     parser.setApplicationDescription(kDescription);
-    parser.addOptions({known.help, known.version, known.port, known.json, known.output, known.csv,
+    parser.addOptions({known.help, known.version, known.port, known.json, known.output, known.pdf, known.csv,
                        known.count, known.interval, known.record, known.reconnect});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("scan, read, write, restore, calibrate, measure or report."));

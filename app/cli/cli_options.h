@@ -16,6 +16,7 @@ struct CliOptions {
     QString file;            // write: the settings file; restore: the backup; report: the recording
     bool json = false;       // read, report
     QString output;          // read, report: the file the results go to instead of stdout, none when empty
+    QString pdf;             // report: the one-page PDF report to write too, none when empty
     bool csv = false;        // measure
     QString record;          // measure: the recording to write, none when empty
     bool reconnect = false;  // measure: wait for a lost unit instead of ending
@@ -29,6 +30,10 @@ struct CommandLine {
     CliOptions options;
     QString text;  // the help text, the version line, or what is wrong with the command line
 };
+
+// Whether the command line asks for a PDF page, which takes a widget application; read from the raw
+// arguments, before any application exists ("--pdf" is plain ASCII on every system).
+bool asksForPdf(int argc, const char* const* argv);
 
 // `arguments` as QCoreApplication::arguments() gives them, the program first.
 CommandLine parseCommandLine(const QStringList& arguments);

@@ -5,6 +5,7 @@
 #include "console.h"
 #include "interrupt.h"
 #include "measure_command.h"
+#include "pdf_page.h"
 #include "report_command.h"
 #include "settings_commands.h"
 
@@ -50,7 +51,8 @@ ExitCode withOutputChecked(ExitCode code) {
 
 int main(int argc, char** argv) {
     setUpConsole();
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app =
+        asksForPdf(argc, argv) ? pdfPageApplication(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zorvik-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZORVIK_VERSION));
 

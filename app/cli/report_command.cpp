@@ -6,6 +6,7 @@
 
 #include "console.h"
 #include "english_findings.h"
+#include "pdf_page.h"
 #include "recording_reader.h"
 #include "recording_stats.h"
 
@@ -44,21 +45,6 @@ QStringList table(const std::vector<QStringList>& rows) {
     }
     return lines;
 }
-
-// Consecutive port_lost ticks are one stretch without the unit, however long it lasted.
-class PortLostStretches {
-public:
-    void add(TickStatus status) {
-        const bool lost = status == TickStatus::PortLost;
-        m_count += lost && !m_lost ? 1 : 0;
-        m_lost = lost;
-    }
-    qint64 count() const { return m_count; }
-
-private:
-    qint64 m_count = 0;
-    bool m_lost = false;
-};
 
 QStringList textReport(const RecordingStats& stats, qint64 stretches, const RecordingSummary& summary) {
     std::vector<QStringList> figures{
@@ -171,6 +157,12 @@ ExitCode runReport(const CliOptions& options) {
     }
     if (skipped > 0) {
         printError(QStringLiteral("%1: rows skipped: %2, not counted in the summary").arg(path).arg(skipped));
+    }
+    if (!options.pdf.isEmpty()) {
+        if (const QString error = writePdfPage(path, options.pdf); !error.isEmpty()) {
+            printError(QStringLiteral("--pdf: ") + error);
+            return ExitCode::Usage;
+        }
     }
     if (options.json) {
         printRaw(QString::fromUtf8(jsonReport(path, stats, stretches.count(), summary)));

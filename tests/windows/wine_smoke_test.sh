@@ -21,7 +21,8 @@
 #    of the click;
 #  - a unit lost and back: its process ended (its pseudo-terminal closes with it) and COM5 removed, then a
 #    new unit behind COM5. zorvik-cli.exe measure --reconnect says the loss and the return once each and
-#    records measured, port_lost and measured samples in order; the window's test does the same within
+#    records measured, port_lost and measured samples in order, and report --pdf of that recording writes
+#    its page counting the stretch; the window's test does the same within
 #    two ticks of the return; the unit greets, reads the settings, then measures. zorvik-cli.exe
 #    calibrate on a unit lost halfway ends as lost, not done: Wine answers reads of the closed
 #    pseudo-terminal with no bytes, as some adapters' drivers do;
@@ -381,6 +382,13 @@ has_received '^55 15 18 ' || fail "the unit back received $(received)"
 [[ "$(statuses "$record")" =~ $lost_and_back ]] || fail "measure --reconnect recorded $(statuses "$record")"
 echo "zorvik-cli measure --reconnect: lost and back said once each; the unit back received $(received | cut -d' ' -f 1-4)...;" \
     "recorded $(statuses "$record")"
+
+# zorvik-cli.exe report --pdf of that recording: the page drawn on the Windows platform, its text in Russian.
+wine "$cli" report "Z:$record" --pdf "Z:$work/measure-report.pdf" >/dev/null 2>"$work/report.err" ||
+    fail "report --pdf failed: $(tr -d '\r' <"$work/report.err")"
+grep -qF "отрезков без связи с блоком: 1." <<<"$(pdftotext "$work/measure-report.pdf" -)" ||
+    fail "the report's page does not count the stretch without the port"
+echo "zorvik-cli report --pdf: one page counting the stretch without the port"
 
 # The window's test: two ticks, the unit lost, back within two ticks of its return.
 recordings_before="$work/recordings-before"
